@@ -1,0 +1,19 @@
+#pragma once
+#include "system/text.hpp"
+
+struct TimeOfDay {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+// The local time of day from the system clock.
+TimeOfDay readTimeOfDay();
+
+// The eight-character text of a time, taken to the nearest second: "hh:mm:ss". The hour is not
+// carried past 24, so the last half second of the day reads 24:00:00.
+Text timeText(TimeOfDay time);
+
+// The current time of day as its eight-character text.
+Text timeOfDayText();

@@ -1,0 +1,23 @@
+#pragma once
+
+// Shows the text screen on the terminal as frames: the model as it stands, as differences against
+// what the terminal shows. Nothing happens without a display.
+void renderFrame();
+
+// A frame when the last one is at least a frame interval old (about 60 frames a second).
+void renderFrameIfDue();
+
+// Everything on the terminal is foreign from now on (a command ran): the renderer knows nothing
+// of what the terminal shows, and the model's cells are marked foreign.
+void forgetTerminalContent();
+
+// The terminal changed its size: the next frame redraws every cell that the program wrote.
+void noteTerminalResized();
+
+// Output went to the terminal past the model (the fatal report, the key prompt, "*Break*"), which
+// only the program's end follows: from now on frames paint nothing and leave the cursor where that
+// output left it.
+void noteDirectOutput();
+
+// The renderer's own state back to program start (for tests).
+void resetRenderer();

@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "system/callSite.hpp"
+#include "system/text.hpp"
+
+// One cell of the text screen. A foreign cell holds content that the program did not write (what
+// the terminal showed at start, what a command left on it): the renderer never paints it until the
+// program writes or clears that cell.
+struct ScreenCell {
+  std::uint8_t code = 32;
+  std::uint8_t attribute = 0x07;
+  bool foreign = true;
+  bool operator==(const ScreenCell&) const = default;
+};
+
+enum class CursorShape { normal, insert };
+
+inline constexpr int maxScreenColumns = 80;
+inline constexpr int maxScreenRows = 25;
+
+// The one console screen: W columns by H rows, counted from 1; rows regionTop..regionBottom
+// scroll, row H never does. The model is the single source of truth; the renderer shows it.
+struct TextScreen {
+  std::uint8_t screenColumns = 80;
+  std::uint8_t screenRows = 25;
+  std::uint8_t regionTop = 1;
+  std::uint8_t regionBottom = 24;
+  std::uint8_t cursorRow = 1;
+  std::uint8_t cursorColumn = 1;  // screenColumns + 1: behind the last column
+  std::uint8_t textAttribute = 0x07;
+  std::uint8_t fillAttribute = 0x07;
+  bool cursorShown = false;
+  CursorShape cursorShape = CursorShape::normal;
+  bool firstUseDone = false;
+  bool scrollAtFirstUse = false;
+
+  std::array<ScreenCell, maxScreenColumns * maxScreenRows> cells{};
+  std::array<bool, maxScreenRows> rowChanged{};  // rows written since the last frame
+  int scrollsSinceFrame = 0;                     // region scrolls since the last frame
+  int outputColumn = 0;  // redirected output: columns written since the last line end
+
+  ScreenCell& cell(int row, int column) { return cells[(row - 1) * maxScreenColumns + (column - 1)]; }
+  const ScreenCell& cell(int row, int column) const {
+    return cells[(row - 1) * maxScreenColumns + (column - 1)];
+  }
+};
+
+TextScreen& theScreen();
+
+// Sets the screen up at program start from the cursor position found on the terminal.
+void startScreen(int cursorRow, int cursorColumn);
+
+void clearScreen();
+void moveCursor(std::int16_t row, std::int16_t column, CallSite site = CallSite::current());
+void printText(const Text& text);
+void printLine(const Text& text);
+void lineEnd();
+void writeCharacter(std::uint8_t code);
+void writeText(const Text& text);
+void soundBell();
+void showCursor(CursorShape shape = CursorShape::normal);
+void hideCursor();
+void takeOverCursor();
+void restoreScreenAtEnd();
+
+// After output that bypassed the model (the fatal report, the key prompt): the cursor moves down
+// a row for each line end.
+void noteDirectLineEnd();

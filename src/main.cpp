@@ -1,0 +1,4 @@
+#include "scheduler/mainCycle.hpp"
+#include "system/startUp.hpp"
+
+int main() { return runProgram(mainCycle); }

@@ -1,0 +1,106 @@
+#include "scheduler/mainCycle.hpp"
+
+#include <cstdint>
+
+#include "console/clock.hpp"
+#include "console/keyboard.hpp"
+#include "console/textScreen.hpp"
+#include "scheduler/scheduleFile.hpp"
+#include "scheduler/scheduleRecord.hpp"
+#include "scheduler/setupDialog.hpp"
+#include "system/errorTrap.hpp"
+#include "system/text.hpp"
+
+namespace {
+
+ScheduleRecord schedule;
+KeyCode keyF1;
+KeyCode keyAltQ;
+KeyCode keyText;
+Text clockText;
+std::int16_t row = 0;
+std::int16_t column = 0;
+volatile float delayCounter = 0;
+
+// Error 53 (the schedule file not found) runs the setup dialog and opens the file again; every
+// other error is raised again, which, with the handler running, ends the program.
+void errorHandler() {
+  float number = errorNumber();
+  if (number == 53) {
+    setupDialog();
+    retryFailedStatement();
+  }
+  raiseError(singleToInteger(number));
+}
+
+void buildKeys() {
+  keyAltQ = join(oneCharacter(0), oneCharacter(16));
+  keyF1 = join(oneCharacter(0), oneCharacter(59));
+}
+
+void loadSchedule() {
+  openForReading(1, "tarnwick.cfg");
+  schedule.eventTime = readTextValue(1);
+  schedule.programName = readTextValue(1);
+  schedule.programPath = readTextValue(1);
+  schedule.cycleAnswer = readTextValue(1);
+  closeChannel(1);
+}
+
+// The bell once per load and once more for every waiting key other than F1 and Alt+Q.
+void keyDrain() {
+  do {
+    clearScreen();
+    soundBell();
+    keyText = pollKey();
+  } while (keyText != keyF1 && keyText != keyAltQ && !keyText.empty());
+}
+
+void printPlace() {
+  printText(" Current time ");
+  printLine(clockText);
+  printText("                    Time For Scheduled Event ");
+  printLine(schedule.eventTime);
+  printLine("                       Press F1 To Change Or Abort");
+}
+
+// The pace of the display: 1000 empty steps of a single-precision counter.
+void delay() {
+  delayCounter = 1;
+  while (delayCounter <= 1000) delayCounter = delayCounter + 1;
+}
+
+// One sweep after the other over rows 1..20 and columns 5..60; returns when the setup dialog that
+// F1 opened has returned.
+void rovingClock() {
+  for (;;) {
+    moveCursor(10, 20);
+    printLine(timeOfDayText());
+    for (row = 1; row <= 20; ++row) {
+      for (column = 5; column <= 60; ++column) {
+        clearScreen();
+        moveCursor(row, column);
+        clockText = timeOfDayText();
+        printPlace();
+        keyText = pollKey();
+        if (keyText == keyF1) {
+          setupDialog();
+          return;
+        }
+        delay();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void mainCycle() {
+  installHandler(errorHandler);
+  for (;;) {
+    buildKeys();
+    loadSchedule();
+    keyDrain();
+    rovingClock();
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+
+#include "system/callSite.hpp"
+
+// The error numbers that the services raise, and the codes of the fatal conditions that no
+// handler sees.
+enum ErrorCode : std::uint16_t {
+  illegalFunctionCall = 5,
+  overflowError = 6,
+  outOfMemory = 7,
+  outOfStringSpace = 14,
+  deviceTimeout = 24,
+  deviceFault = 25,
+  outOfPaper = 27,
+  badFileNameOrNumber = 52,
+  fileNotFound = 53,
+  badFileMode = 54,
+  fileAlreadyOpen = 55,
+  deviceIoError = 57,
+  diskFull = 61,
+  inputPastEndOfFile = 62,
+  tooManyFiles = 67,
+  deviceUnavailable = 68,
+  permissionDenied = 70,
+  diskNotReady = 71,
+  diskMediaError = 72,
+  pathFileAccessError = 75,
+  pathNotFound = 76,
+
+  breakCode = 0x800D,
+  stringSpaceCorrupt = 0x9000,
+  outOfStackSpace = 0x9007,
+  firstStartUpFailure = 0x9800,
+  startUpOutOfMemory = 0x9802,
+  startDirectoryOnNoDrive = 0x9810,
+  noTerminalSettings = 0x9811,
+};
+
+// A failure of a service: the error's code and the place of the program's call that failed.
+// Services throw it; the outermost service call fills in the place and hands it to the error
+// trap, which enters the handler or ends the program with the fatal report.
+struct RuntimeError {
+  std::uint16_t code = 0;
+  CodePlace place{};
+};
+
+// Raises the error from inside a service.
+[[noreturn]] void throwError(std::uint16_t code);
