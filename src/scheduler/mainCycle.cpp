@@ -8,7 +8,10 @@
 #include "scheduler/scheduleFile.hpp"
 #include "scheduler/scheduleRecord.hpp"
 #include "scheduler/setupDialog.hpp"
+#include "system/drives.hpp"
 #include "system/errorTrap.hpp"
+#include "system/programEnd.hpp"
+#include "system/runCommand.hpp"
 #include "system/text.hpp"
 
 namespace {
@@ -21,6 +24,7 @@ Text clockText;
 std::int16_t row = 0;
 std::int16_t column = 0;
 volatile float delayCounter = 0;
+bool launchedThisOccurrence = false;  // the event ran and the clock text still equals eventTime
 
 // Error 53 (the schedule file not found) runs the setup dialog and opens the file again; every
 // other error is raised again, which, with the handler running, ends the program.
@@ -70,6 +74,16 @@ void delay() {
   while (delayCounter <= 1000) delayCounter = delayCounter + 1;
 }
 
+// Runs the event's command in its directory. A cycle answer of "n" or "N" ends the program;
+// otherwise the place goes on where the commands left the cursor.
+void eventLaunch() {
+  changeDirectory(schedule.programPath);
+  soundBell();
+  runCommand(schedule.programName);
+  runCommand("cd\\");
+  if (schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N") endProgram();
+}
+
 // One sweep after the other over rows 1..20 and columns 5..60; returns when the setup dialog that
 // F1 opened has returned.
 void rovingClock() {
@@ -81,6 +95,16 @@ void rovingClock() {
         clearScreen();
         moveCursor(row, column);
         clockText = timeOfDayText();
+        // The event runs once per occurrence: a command that ends within its second is not
+        // started again until the clock has shown another time.
+        if (clockText == schedule.eventTime) {
+          if (!launchedThisOccurrence) {
+            launchedThisOccurrence = true;
+            eventLaunch();
+          }
+        } else {
+          launchedThisOccurrence = false;
+        }
         printPlace();
         keyText = pollKey();
         if (keyText == keyF1) {

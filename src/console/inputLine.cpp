@@ -1,0 +1,4 @@
+#include "console/inputLine.hpp"
+
+// Stand-in until line input lands.
+Text inputLine(const Text&, CallSite) { return {}; }
