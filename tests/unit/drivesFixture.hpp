@@ -78,3 +78,11 @@ inline int inUnprivilegedChild(const std::function<int()>& body) {
     return body();
   });
 }
+
+// The exit code of a child that cannot have a file system of its own here.
+inline constexpr int childCannotMount = 251;
+
+// inChild, with a small tmpfs of the given options mounted on `folder` in a mount namespace of
+// the child's own, so that nothing of it is seen outside; childCannotMount where that is not
+// allowed.
+int inChildWithTmpfs(const std::string& folder, const char* options, const std::function<int()>& body);
