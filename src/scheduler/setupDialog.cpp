@@ -1,14 +1,11 @@
 #include "scheduler/setupDialog.hpp"
 
-#include <cerrno>
-#include <sys/stat.h>
-
 #include "console/clock.hpp"
 #include "console/inputLine.hpp"
 #include "console/textScreen.hpp"
+#include "scheduler/savedField.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "scheduler/scheduleRecord.hpp"
-#include "system/drives.hpp"
 #include "system/programEnd.hpp"
 #include "system/runCommand.hpp"
 #include "system/text.hpp"
@@ -30,18 +27,13 @@ constexpr const char* bannerLines[] = {
     "Example,  13:30:30 Will Execute Program at 1:30 & 30 Seconds PM  ",
 };
 
-// Whether the schedule file is missing from the current directory. A first run finds none, and
-// the dialog then starts from four empty fields, so that it leads to a saved schedule.
-bool scheduleFileMissing() {
-  struct stat status{};
-  return stat(hostFileName("tarnwick.cfg").c_str(), &status) != 0 && errno == ENOENT;
-}
-
 void readSavedSchedule(ScheduleRecord& dialogSchedule) {
   runCommand("cd\\");
   closeChannel(21);
   closeChannel(1);
-  if (scheduleFileMissing()) {
+  // A first run finds no schedule file; the dialog then starts from four empty fields, so that
+  // it leads to a saved schedule.
+  if (!fileExists("tarnwick.cfg")) {
     dialogSchedule = ScheduleRecord{};
     return;
   }
@@ -96,12 +88,13 @@ void showSummary(const ScheduleRecord& dialogSchedule) {
   printLine("");
 }
 
+// Each field is saved so that it reads back as itself (quoted where a plain line would not).
 void saveSchedule(const ScheduleRecord& dialogSchedule) {
   openForWriting(21, "tarnwick.cfg");
-  writeTextLine(21, dialogSchedule.eventTime);
-  writeTextLine(21, dialogSchedule.programName);
-  writeTextLine(21, dialogSchedule.programPath);
-  writeTextLine(21, dialogSchedule.cycleAnswer);
+  writeTextLine(21, savedField(dialogSchedule.eventTime));
+  writeTextLine(21, savedField(dialogSchedule.programName));
+  writeTextLine(21, savedField(dialogSchedule.programPath));
+  writeTextLine(21, savedField(dialogSchedule.cycleAnswer));
   closeChannel(21);
 }
 
