@@ -80,9 +80,7 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
   appendCursorPosition(frame, bottom, 1);
   frame.append(static_cast<std::size_t>(count), '\n');
   appendFullScrollRegion(frame);
-  view.cursorKnown = true;
-  view.cursorRow = 1;
-  view.cursorColumn = 1;
+  view.cursorKnown = false;  // the reset homes the cursor: it is placed again explicitly
 
   auto rowStart = [&](int row) { return view.cells.begin() + (row - 1) * maxScreenColumns; };
   std::copy(rowStart(top + count), rowStart(bottom + 1), rowStart(top));

@@ -250,13 +250,19 @@ void writeText(const Text& text) {
 
 void soundBell() { writeConsoleDirect("\a"); }
 
+// Both act on the terminal at once: the program waits for a key or hands the terminal to a command
+// right after showing the cursor.
 void showCursor(CursorShape shape) {
   firstUse();
   screen.cursorShown = true;
   screen.cursorShape = shape;
+  renderFrame();
 }
 
-void hideCursor() { screen.cursorShown = false; }
+void hideCursor() {
+  screen.cursorShown = false;
+  renderFrame();
+}
 
 // After a command ran: its output stays on the terminal, unknown to the model, and the next
 // output continues where it left the cursor.

@@ -81,6 +81,12 @@ class TerminalProbe {
     return bytes;
   }
 
+  // A frame drawn now, and the bytes it sent.
+  std::string frame(int quietMilliseconds = 0) {
+    renderFrame();
+    return take(quietMilliseconds);
+  }
+
   // Bytes that reach the emulated screen past the renderer: what stood there before the program.
   void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
@@ -178,6 +184,11 @@ void clockPlace(int row, int column, const std::string& time) {
   printLine("                       Press F1 To Change Or Abort");
 }
 
+void startCleared() {
+  startScreen(1, 1);
+  clearScreen();
+}
+
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -198,15 +209,13 @@ TEST_F(RendererTest, TheFirstFrameAfterAClearShowsTheModelOnly) {
   TerminalProbe probe(25, 80);
   probe.feed(earlierContent(25));
   startScreen(10, 1);
-  renderFrame();
-  EXPECT_EQ(probe.take(), "") << "nothing before the first use";
+  EXPECT_EQ(probe.frame(), "") << "nothing before the first use";
   clearScreen();
   moveCursor(3, 70);
   writeText("wraps over the edge");
   printAt(25, 1, "last row");
   printAt(12, 30, "middle");
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(1, 1, 12), asGlyphs(std::string(12, ' ')));
   EXPECT_EQ(probe.text(4, 1, 8), U"the edge");
@@ -215,33 +224,27 @@ TEST_F(RendererTest, TheFirstFrameAfterAClearShowsTheModelOnly) {
 
 TEST_F(RendererTest, FramesSendOnlyTheDifferences) {
   TerminalProbe probe(25, 80);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(5, 10, "unchanged text");
   printAt(6, 10, "old text");
-  renderFrame();
-  probe.take();
+  probe.frame();
 
-  renderFrame();
-  EXPECT_EQ(probe.take(), "") << "no change, no bytes";
+  EXPECT_EQ(probe.frame(), "") << "no change, no bytes";
 
   clearScreen();
   printAt(5, 10, "unchanged text");
   printAt(6, 10, "old text");
-  renderFrame();
-  EXPECT_EQ(probe.take(), "") << "the same screen drawn again costs nothing";
+  EXPECT_EQ(probe.frame(), "") << "the same screen drawn again costs nothing";
 
   clearScreen();
   printAt(5, 10, "unchanged text");
   printAt(6, 10, "new text");
-  renderFrame();
-  std::string bytes = probe.take();
+  std::string bytes = probe.frame();
   EXPECT_LE(bytes.size(), 16u) << "a jump, three letters and the cursor's way back";
   probe.expectShowsModel();
 
   clearScreen();
-  renderFrame();
-  bytes = probe.take();
+  bytes = probe.frame();
   EXPECT_LE(bytes.size(), 30u) << "two rows erased";
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(5, 1, 80), asGlyphs(std::string(80, ' ')));
@@ -252,8 +255,7 @@ TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
   probe.feed(earlierContent(25));
   startScreen(25, 5);  // the cursor on the last row: the first use scrolls the region
   printText("mine");
-  renderFrame();
-  probe.take();
+  probe.frame();
   EXPECT_EQ(probe.text(1, 1, 12), U"shell line 2");
   EXPECT_EQ(probe.text(23, 1, 13), U"shell line 24");
   EXPECT_EQ(probe.text(24, 1, 12), U"    mine    ");
@@ -261,8 +263,7 @@ TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
   probe.expectShowsModel();
 
   for (int line = 0; line < 3; ++line) printLine("");
-  renderFrame();
-  probe.take();
+  probe.frame();
   EXPECT_EQ(probe.text(1, 1, 12), U"shell line 5");
   EXPECT_EQ(probe.text(20, 1, 13), U"shell line 24");
   EXPECT_EQ(probe.text(21, 1, 8), U"    mine");
@@ -270,8 +271,7 @@ TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
   probe.expectShowsModel();
 
   for (int line = 0; line < 30; ++line) printLine(std::string(1, static_cast<char>('a' + line % 26)));
-  renderFrame();
-  probe.take();
+  probe.frame();
   EXPECT_EQ(probe.text(1, 1, 2), U"h ") << "30 scrolls between two frames";
   EXPECT_EQ(probe.text(25, 1, 13), U"shell line 25");
   probe.expectShowsModel();
@@ -279,60 +279,57 @@ TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
 
 TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   TerminalProbe probe(25, 80);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(2, 1, "before the command");
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
   forgetTerminalContent();
   printAt(3, 40, "clock");
-  renderFrame();
-  probe.take();
+  probe.frame();
   EXPECT_EQ(probe.text(2, 1, 18), U"command outputmand");
   EXPECT_EQ(probe.text(3, 1, 8), U"$ prompt");
   EXPECT_EQ(probe.text(3, 40, 5), U"clock");
   clearScreen();
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(2, 1, 18), asGlyphs(std::string(18, ' ')));
 }
 
 TEST_F(RendererTest, CodePageGlyphsAreSentAsUtf8) {
   TerminalProbe probe(25, 80);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   std::string codes;
   for (int code : {0, 1, 3, 8, 27, 127, 128, 155, 176, 196, 201, 219, 224, 254, 255}) codes += static_cast<char>(code);
   printAt(7, 5, codes);
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(7, 5, 15), U" ☺♥◘←⌂Ç¢░─╔█α■\u00A0");
 }
 
 TEST_F(RendererTest, TheCursorFollowsTheModelInShapeAndVisibility) {
   TerminalProbe probe(25, 80);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(4, 10, "prompt? ");
-  showCursor();
-  renderFrame();
+  showCursor();  // shown at once, without waiting for the next frame
   probe.take();
   probe.expectShowsModel();
+  EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 
   showCursor(CursorShape::insert);
-  renderFrame();
   probe.take();
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
 
-  printAt(9, 80, "x");  // the cursor waits behind the last column
-  renderFrame();
+  hideCursor();
   probe.take();
+  EXPECT_FALSE(probe.cursorVisible);
+
+  showCursor();
+  printAt(9, 80, "x");  // the cursor waits behind the last column
+  probe.frame();
   probe.expectShowsModel();
+  EXPECT_FALSE(probe.cursorVisible);
   EXPECT_EQ(probe.cursor(), std::make_pair(9, 80));
 }
 
@@ -356,26 +353,21 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
 
 TEST_F(RendererTest, AfterDirectOutputFramesPaintNothing) {
   TerminalProbe probe(25, 80);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(3, 3, "shown");
-  renderFrame();
-  probe.take();
+  probe.frame();
   noteDirectOutput();
   printAt(10, 10, "never shown");
   showCursor();
-  renderFrame();
-  EXPECT_EQ(probe.take(), "");
+  EXPECT_EQ(probe.frame(), "");
   restoreScreenAtEnd();
   EXPECT_EQ(probe.take(), "\033[0 q\033[?25h");
 }
 
 TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
   TerminalProbe probe(25, 80);
-  startScreen(1, 1);
-  clearScreen();
-  renderFrame();
-  probe.take();
+  startCleared();
+  probe.frame();
   printAt(2, 2, "soon");
   renderFrameIfDue();
   EXPECT_EQ(probe.take(), "") << "the last frame is too recent";
@@ -389,12 +381,10 @@ TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
 TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {
   TerminalProbe probe(20, 60);
   probe.feed(earlierContent(20));
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   for (int row = 1; row <= 25; ++row) printAt(row, 1, std::string(80, static_cast<char>('A' + row - 1)));
   moveCursor(25, 70);
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(20, 1, 60), asGlyphs(std::string(60, 'T')));
 
@@ -402,8 +392,7 @@ TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {
   moveCursor(24, 1);
   lineEnd();
   lineEnd();
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(18, 1, 60), asGlyphs(std::string(60, 'T')));
   EXPECT_EQ(probe.text(20, 1, 60), asGlyphs(std::string(60, 'V')));
@@ -412,11 +401,9 @@ TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {
 TEST_F(RendererTest, AWideTerminalKeepsWhatLiesRightOfTheScreen) {
   TerminalProbe probe(25, 100);
   probe.feed("\033[3;81Hright side text\033[4;1Hleft");
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(4, 30, "x");
-  renderFrame();
-  probe.take();
+  probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(3, 81, 15), U"right side text");
   EXPECT_EQ(probe.text(4, 1, 4), U"    ");
@@ -424,19 +411,16 @@ TEST_F(RendererTest, AWideTerminalKeepsWhatLiesRightOfTheScreen) {
 
 TEST_F(RendererTest, AResizeRedrawsWhatTheProgramWrote) {
   TerminalProbe probe(24, 80, true);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(24, 1, "row 24");
   printAt(25, 1, "row 25");
-  renderFrame();
-  probe.take(50);
+  probe.frame(50);
   probe.expectShowsModel();
 
   probe.resize(25, 80);
   probe.feed("\033[10;1Hredraw me");  // a terminal that lost its contents on the resize
   noteTerminalResized();
-  renderFrame();
-  probe.take(50);
+  probe.frame(50);
   EXPECT_EQ(terminal().rows, 25);
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(25, 1, 6), U"row 25");
@@ -449,15 +433,12 @@ TEST_F(RendererTest, AResizeSignalIsTakenByTheNextFrame) {
   sigaction(SIGWINCH, nullptr, &previous);
   installSignalHandlers();
   TerminalProbe probe(20, 80, true);
-  startScreen(1, 1);
-  clearScreen();
+  startCleared();
   printAt(22, 1, "row 22");
-  renderFrame();
-  probe.take(50);
+  probe.frame(50);
   probe.resize(25, 80);
   raise(SIGWINCH);
-  renderFrame();
-  probe.take(50);
+  probe.frame(50);
   sigaction(SIGWINCH, &previous, nullptr);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
   EXPECT_EQ(probe.text(22, 1, 6), U"row 22");
@@ -467,8 +448,7 @@ TEST_F(RendererTest, ARovingClockFrameStaysSmall) {
   TerminalProbe probe(25, 80);
   startScreen(1, 1);
   clockPlace(1, 5, "12:00:00");
-  renderFrame();
-  probe.take();
+  probe.frame();
   // Between two frames the clock passes thousands of places: each frame meets a place far from
   // the one before, with a new time now and then.
   std::mt19937 random(7);
@@ -480,8 +460,7 @@ TEST_F(RendererTest, ARovingClockFrameStaysSmall) {
     int column = 5 + static_cast<int>(random() % 56);
     int second = frameNumber / 60;
     clockPlace(row, column, "12:00:0" + std::to_string(second));
-    renderFrame();
-    std::string bytes = probe.take();
+    std::string bytes = probe.frame();
     total += bytes.size();
     largest = std::max(largest, bytes.size());
     probe.expectShowsModel();
