@@ -40,7 +40,6 @@ long long monotonicNow() {
 void forgetView() {
   for (DrawnCell& cell : state.view.cells) cell.known = false;
   state.view.cursorKnown = false;
-  state.rowToLook.fill(true);
 }
 
 void dropModelChanges(TextScreen& screen) {
@@ -70,8 +69,9 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
   int top = screen.regionTop;
   int bottom = std::min<int>(screen.regionBottom, rows);
   TerminalView& view = state.view;
-  if (bottom <= top) {
+  if (bottom <= top) {  // a terminal of one row has no region to scroll: draw it all again
     forgetView();
+    state.rowToLook.fill(true);
     return;
   }
   int count = std::min(scrolls, bottom - top + 1);
@@ -171,7 +171,6 @@ void forgetTerminalContent() {
   for (ScreenCell& cell : screen.cells) cell.foreign = true;
   dropModelChanges(screen);
   forgetView();
-  state.rowToLook.fill(false);
   state.cursorVisibility = Known::no;
   state.cursorStyle = -1;
   state.attributesPlain = false;
@@ -180,6 +179,7 @@ void forgetTerminalContent() {
 void noteTerminalResized() {
   readWindowSize();
   forgetView();
+  state.rowToLook.fill(true);
 }
 
 void noteDirectOutput() { state.directOutput = true; }

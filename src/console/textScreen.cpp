@@ -221,6 +221,7 @@ void printLine(const Text& text) {
   lineEnd();
 }
 
+// On a redirected output a line end is the bytes 13 10, as the codes 10 and 13 are.
 void lineEnd() {
   if (!outputOnScreen()) {
     writeCodeToStream(13);
