@@ -89,14 +89,17 @@ Text editLine() {
 }
 
 // The line end behind an accepted line. Standard output that is not the console gets the whole
-// line, as the screen does not show it there.
+// line there, which the screen did not show; the display, where the line was edited, gets its own
+// line end.
 void endAcceptedLine(const Text& line) {
-  if (consoleSetup().outputIsConsole) {
+  const ConsoleSetup& setup = consoleSetup();
+  if (setup.outputIsConsole) {
     lineEnd();
     return;
   }
-  writeStandardOutput(line + "\r\n");
-  theScreen().outputColumn = 0;
+  writeText(line);
+  lineEnd();
+  if (setup.inputIsConsole) endLineOnDisplay();
 }
 
 }  // namespace

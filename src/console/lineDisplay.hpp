@@ -20,3 +20,6 @@ LineDisplay startLineDisplay();
 // Shows the line as it stands, blanks the cells that it no longer covers, and puts the cursor at
 // the editing position.
 void showLine(LineDisplay& display, const LineEditor& editor);
+
+// The line end behind the entry on the display, also while standard output is not the console.
+void endLineOnDisplay();
