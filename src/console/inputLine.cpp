@@ -7,6 +7,7 @@
 #include "console/lineDisplay.hpp"
 #include "console/lineEditor.hpp"
 #include "console/lineKeySource.hpp"
+#include "console/renderer.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/scanTextValue.hpp"
 #include "system/errorTrap.hpp"
@@ -60,8 +61,10 @@ EditOutcome nextConsoleEdit(Entry& entry) {
   return applyKey(entry.editor, key);
 }
 
-// Redirected standard input: each byte is the key of that code. At its end the entry fails.
+// Redirected standard input: each byte is the key of that code. At its end the entry fails. The
+// screen shows the line as it stands while the read waits.
 EditOutcome nextRedirectedEdit(Entry& entry) {
+  renderFrame();
   std::optional<unsigned char> byte = lineKeySource().readInputByte();
   if (!byte) {
     entry.editor.position = entry.editor.line.size();
