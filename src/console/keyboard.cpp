@@ -77,8 +77,17 @@ void look(Clock::time_point now) {
 
 enum class Wake { input, timeout, hangUp };
 
-// Waits for the terminal or a signal, up to the end of a pending burst when one is pending. A
-// resize is dealt with here: the screen is drawn again for the new size.
+// Signals that a wait for a key looks at: an end request ends the program, a resize draws the
+// screen again for the new size. (The break is a key: look() puts it into the buffer.)
+void takeWaitSignals() {
+  checkEndRequest();
+  if (takeResizeSignal()) {
+    noteTerminalResized();
+    renderFrame();
+  }
+}
+
+// Waits for the terminal or a signal, up to the end of a pending burst when one is pending.
 Wake waitForInput() {
   int timeout = -1;
   if (burstPending()) {
@@ -89,10 +98,6 @@ Wake waitForInput() {
   int ready = poll(sources, 2, timeout);
   if (ready == 0) return Wake::timeout;
   if (ready < 0) return Wake::input;  // a signal: looked at by the caller
-  if ((sources[1].revents & POLLIN) && takeResizeSignal()) {
-    noteTerminalResized();
-    renderFrame();
-  }
   bool gone = sources[0].revents & (POLLHUP | POLLERR | POLLNVAL);
   if (gone && !(sources[0].revents & POLLIN)) keyboard.hungUp = true;
   return keyboard.hungUp ? Wake::hangUp : Wake::input;
@@ -176,7 +181,7 @@ KeyCode waitKey() {
   if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey();
   renderFrame();
   for (;;) {
-    checkEndRequest();
+    takeWaitSignals();
     look(Clock::now());
     KeyCode key = takeKeyForWait();
     if (!key.empty()) return key;
@@ -205,7 +210,7 @@ void waitAnyKey() {
   if (terminal().fd < 0) return;
   flushStandardOutput();
   for (;;) {
-    checkEndRequest();
+    takeWaitSignals();
     look(Clock::now());
     if (!keyboard.keys.empty()) break;
     if (keyboard.hungUp || waitForInput() == Wake::hangUp) return;
@@ -214,6 +219,7 @@ void waitAnyKey() {
   // The rest of the key's sequence is taken too, so that none of it reaches the shell.
   while (burstPending()) {
     if (keyboard.hungUp || waitForInput() == Wake::hangUp) return;
+    takeWaitSignals();
     look(Clock::now());
   }
 }

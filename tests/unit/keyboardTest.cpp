@@ -301,6 +301,7 @@ class RedirectedInput : public ::testing::Test {
   ConsoleSetup savedSetup;
   int savedInput = -1;
   int writer = -1;
+  std::string output;  // standard output, when a test captures it
 };
 
 TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
@@ -317,7 +318,6 @@ TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
 }
 
 TEST_F(RedirectedInput, ReadInputByteShowsThePromptBeforeItWaits) {
-  std::string output;
   captureStandardOutput(&output);
   writeStandardOutput("Enter? ");
   input("z", true);
