@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +26,11 @@ ExitStatus statusFrom(int waitStatus) {
 
 // Between fork and exec only async-signal-safe calls: the test may have other threads.
 [[noreturn]] void startChild(const ProgramSetup& setup, const ChildDescriptors& descriptors,
-                             char* const* argv, char* const* envp, int failurePipe) {
+                             char* const* argv, char* const* envp, int failurePipe,
+                             pid_t parent) {
+  // A test killed by its time limit takes the program along instead of leaving it running.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -72,13 +77,14 @@ pid_t spawnProgram(const ProgramSetup& setup, const ChildDescriptors& descriptor
 
   int failurePipe[2];
   if (pipe2(failurePipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(failurePipe[0]);
     close(failurePipe[1]);
     throw std::runtime_error("fork failed");
   }
-  if (pid == 0) startChild(setup, descriptors, argv.data(), envp.data(), failurePipe[1]);
+  if (pid == 0) startChild(setup, descriptors, argv.data(), envp.data(), failurePipe[1], parent);
   close(failurePipe[1]);
   int childError = 0;
   ssize_t got;
