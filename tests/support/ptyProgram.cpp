@@ -11,28 +11,12 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "console/cp437.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds pollStep{20};
-
-void appendUtf8(std::string& text, std::uint32_t code) {
-  if (code < 0x80) {
-    text += static_cast<char>(code);
-  } else if (code < 0x800) {
-    text += static_cast<char>(0xC0 | (code >> 6));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    text += static_cast<char>(0xE0 | (code >> 12));
-    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (code >> 18));
-    text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // The second half of a double-width glyph holds this marker.
 constexpr std::uint32_t wideContinuation = 0xFFFFFFFF;
@@ -118,14 +102,7 @@ PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
 }
 
 PtyProgram::~PtyProgram() {
-  if (childPid > 0) {
-    if (!endStatus) checkEnd();
-    if (endStatus) {
-      killLeftovers(childPid);
-    } else {
-      killAndReap(childPid);
-    }
-  }
+  endChild(childPid, endStatus.has_value());
   close(master);
   close(slave);
   vterm_free(terminal);
@@ -149,7 +126,7 @@ std::string PtyProgram::glyph(int row, int column) const {
   if (cell.chars[0] == 0 || cell.chars[0] == wideContinuation) return " ";
   std::string text;
   for (int index = 0; index < VTERM_MAX_CHARS_PER_CELL && cell.chars[index] != 0; ++index) {
-    appendUtf8(text, cell.chars[index]);
+    appendUtf8(static_cast<char32_t>(cell.chars[index]), text);
   }
   return text;
 }

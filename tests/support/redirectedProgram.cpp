@@ -66,14 +66,7 @@ RedirectedProgram::RedirectedProgram(const ProgramSetup& setup, std::string inpu
 }
 
 RedirectedProgram::~RedirectedProgram() {
-  if (childPid > 0) {
-    checkEnd();
-    if (ended) {
-      killLeftovers(childPid);
-    } else {
-      killAndReap(childPid);
-    }
-  }
+  endChild(childPid, ended);
   closeIfOpen(inputPipe);
   closeIfOpen(outputPipe);
   closeIfOpen(errorPipe);

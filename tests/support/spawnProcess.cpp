@@ -119,4 +119,12 @@ ExitStatus killAndReap(pid_t pid) {
   return statusFrom(status);
 }
 
-void killLeftovers(pid_t pid) { kill(-pid, SIGKILL); }
+void endChild(pid_t pid, bool reaped) {
+  if (pid <= 0) return;
+  if (!reaped && reapIfEnded(pid)) reaped = true;
+  if (reaped) {
+    kill(-pid, SIGKILL);
+  } else {
+    killAndReap(pid);
+  }
+}

@@ -34,5 +34,6 @@ std::optional<ExitStatus> reapIfEnded(pid_t pid);
 // Kills the child's whole process group, so that what it started goes too, and reaps the child.
 ExitStatus killAndReap(pid_t pid);
 
-// Kills what is left of the child's process group after the child itself has been reaped.
-void killLeftovers(pid_t pid);
+// The end of a test's hold on a child: its process group is killed, and the child reaped unless it
+// was already (then only what it left behind in its group is killed).
+void endChild(pid_t pid, bool reaped);
