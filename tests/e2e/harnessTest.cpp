@@ -151,6 +151,13 @@ TEST(RedirectedHarness, InputOutputErrorsAndExitCode) {
   EXPECT_EQ(result.errors, "oops\n");
 }
 
+TEST(RedirectedHarness, RunawayOutputIsCountedButKeptOnlyUpToTheLimit) {
+  auto result = runRedirected(shell("head -c 20000000 /dev/zero"), "");
+  EXPECT_EQ(result.outputBytes, 20000000u);
+  EXPECT_EQ(result.output.size(), keptOutputLimit);
+  EXPECT_LT(visibleExcerpt(result.output).size(), 10000u);
+}
+
 TEST(RedirectedHarness, RunsWithoutControllingTerminal) {
   auto result = runRedirected(
       shell("if (exec 3</dev/tty) 2>/dev/null; then echo terminal; else echo none; fi"), "");

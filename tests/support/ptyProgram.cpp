@@ -17,6 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds pollStep{20};
+constexpr std::size_t keptOutputLimit = 16 << 20;
 
 // The second half of a double-width glyph holds this marker.
 constexpr std::uint32_t wideContinuation = 0xFFFFFFFF;
@@ -188,7 +189,11 @@ void PtyProgram::pump(std::chrono::milliseconds wait) {
     ssize_t got = read(master, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    received.append(bytes, static_cast<std::size_t>(got));
+    auto length = static_cast<std::size_t>(got);
+    receivedCount += length;
+    if (received.size() < keptOutputLimit) {
+      received.append(bytes, std::min(length, keptOutputLimit - received.size()));
+    }
     vterm_input_write(terminal, bytes, static_cast<std::size_t>(got));
     answerEmulator();
   }

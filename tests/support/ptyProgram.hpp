@@ -45,9 +45,10 @@ class PtyProgram {
   int rows() const { return screenRows; }
   int columns() const { return screenColumns; }
 
-  // Every byte the program wrote to the terminal, and how many (for byte-rate checks).
+  // Every byte the program wrote to the terminal (kept up to 16 MiB, so that a runaway program
+  // cannot exhaust the test's memory), and how many there were (for byte-rate checks).
   const std::string& output() const { return received; }
-  std::size_t bytesReceived() const { return received.size(); }
+  std::size_t bytesReceived() const { return receivedCount; }
   int bells() const { return bellCount; }
 
   // Input to the program, as typed: raw bytes (see terminalKeys.hpp for named keys).
@@ -98,5 +99,6 @@ class PtyProgram {
   termios startSettings{};
   CursorState cursorState;
   std::string received;
+  std::size_t receivedCount = 0;
   int bellCount = 0;
 };

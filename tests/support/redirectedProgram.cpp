@@ -20,12 +20,16 @@ void closeIfOpen(int& fd) {
 }
 
 // Reads what a pipe holds; closes it at its end.
-void collect(int& fd, std::string& into) {
+void collect(int& fd, std::string& into, std::size_t& count) {
   char bytes[65536];
   while (fd >= 0) {
     ssize_t got = read(fd, bytes, sizeof bytes);
     if (got > 0) {
-      into.append(bytes, static_cast<std::size_t>(got));
+      auto length = static_cast<std::size_t>(got);
+      count += length;
+      if (into.size() < keptOutputLimit) {
+        into.append(bytes, std::min(length, keptOutputLimit - into.size()));
+      }
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       closeIfOpen(fd);
     } else if (errno == EAGAIN) {
@@ -105,8 +109,8 @@ void RedirectedProgram::transfer(std::chrono::milliseconds wait) {
     }
   }
   if (pendingInput.empty() && closeWhenFed) closeIfOpen(inputPipe);
-  collect(outputPipe, result.output);
-  collect(errorPipe, result.errors);
+  collect(outputPipe, result.output, result.outputBytes);
+  collect(errorPipe, result.errors, result.errorBytes);
 }
 
 void RedirectedProgram::checkEnd() {
@@ -119,8 +123,8 @@ void RedirectedProgram::checkEnd() {
 
 ::testing::AssertionResult RedirectedProgram::failure(const std::string& what) const {
   return ::testing::AssertionFailure()
-         << what << "\nstandard output: \"" << visibleBytes(result.output)
-         << "\"\nstandard error: \"" << visibleBytes(result.errors) << "\"";
+         << what << "\nstandard output: \"" << visibleExcerpt(result.output)
+         << "\"\nstandard error: \"" << visibleExcerpt(result.errors) << "\"";
 }
 
 ::testing::AssertionResult RedirectedProgram::waitForOutput(
@@ -184,4 +188,12 @@ std::string visibleBytes(std::string_view bytes) {
     }
   }
   return text;
+}
+
+std::string visibleExcerpt(std::string_view bytes) {
+  constexpr std::size_t shown = 1000;
+  if (bytes.size() <= 2 * shown) return visibleBytes(bytes);
+  return visibleBytes(bytes.substr(0, shown)) + "\" ...(" +
+         std::to_string(bytes.size() - 2 * shown) + " bytes)... \"" +
+         visibleBytes(bytes.substr(bytes.size() - shown));
 }

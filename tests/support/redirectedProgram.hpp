@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,11 +13,17 @@
 #include "support/spawnProcess.hpp"
 
 // What a redirected run gives back.
+// Output is kept in full up to a limit far above what any test expects, so that a runaway program
+// cannot exhaust the test's memory; beyond it bytes are only counted.
 struct RedirectedResult {
   ExitStatus status;
-  std::string output;  // standard output, every byte
-  std::string errors;  // standard error, every byte
+  std::string output;  // standard output, every byte (up to the limit)
+  std::string errors;  // standard error, every byte (up to the limit)
+  std::size_t outputBytes = 0;  // how many bytes arrived on standard output
+  std::size_t errorBytes = 0;
 };
+
+inline constexpr std::size_t keptOutputLimit = 16 << 20;
 
 // A program with no terminal at all, as under CI: a new session without a controlling terminal
 // (so /dev/tty cannot be opened), standard input from a pipe, standard output and error into
@@ -70,3 +77,6 @@ RedirectedResult runRedirected(const ProgramSetup& setup, const std::string& inp
 
 // Bytes with control characters spelled out (\r, \n, \a, \xNN), for failure messages.
 std::string visibleBytes(std::string_view bytes);
+
+// The same, shortened to its start and its end when it is long.
+std::string visibleExcerpt(std::string_view bytes);
