@@ -1,0 +1,37 @@
+#include "support/timerRun.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+ProgramSetup timerInFolder(const ScratchFolder& folder) {
+  return {TARNWICK_BINARY, {}, {{"TZ", "UTC"}, {"TARNWICK_DRIVE_C", folder.path}}, folder.path};
+}
+
+std::string scheduleFileText(std::initializer_list<std::string> records) {
+  std::string text;
+  for (const auto& record : records) text += record + "\r\n";
+  return text;
+}
+
+std::string timeOfDayText(long long seconds) {
+  seconds = (seconds % 86400 + 86400) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+long long secondsOfTimeText(const std::string& text) {
+  auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return -1;
+  for (std::size_t at : {0, 1, 3, 4, 6, 7}) {
+    if (!digit(at)) return -1;
+  }
+  return std::stoll(text.substr(0, 2)) * 3600 + std::stoll(text.substr(3, 2)) * 60 +
+         std::stoll(text.substr(6, 2));
+}
+
+double timeOfDayDistance(double first, double second) {
+  double distance = std::fmod(std::fabs(first - second), 86400.0);
+  return std::min(distance, 86400.0 - distance);
+}

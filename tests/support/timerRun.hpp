@@ -1,0 +1,21 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+
+#include "support/programSetup.hpp"
+#include "support/scratchFolder.hpp"
+
+// The timer started in a scratch folder that is drive C: and its start directory, local time UTC.
+ProgramSetup timerInFolder(const ScratchFolder& folder);
+
+// The bytes of a schedule file: each record followed by CR LF.
+std::string scheduleFileText(std::initializer_list<std::string> records);
+
+// A time of day in seconds since midnight (taken modulo a day) as "hh:mm:ss".
+std::string timeOfDayText(long long seconds);
+
+// "hh:mm:ss" back into seconds since midnight; -1 when the text is not of that form.
+long long secondsOfTimeText(const std::string& text);
+
+// The distance of two times of day in seconds, across midnight as well.
+double timeOfDayDistance(double first, double second);
