@@ -324,6 +324,7 @@ TEST_F(RedirectedInput, ReadInputByteShowsThePromptBeforeItWaits) {
   EXPECT_EQ(readInputByte(), 'z');
   EXPECT_EQ(output, "Enter? ");
   EXPECT_EQ(readInputByte(), std::nullopt);
+  captureStandardOutput(nullptr);
 }
 
 }  // namespace
