@@ -1,9 +1,138 @@
 #include "scheduler/scheduleFile.hpp"
 
-// Stand-in until the channels land.
-void openForReading(int, const Text&, CallSite) {}
-void openForWriting(int, const Text&, CallSite) {}
-Text readTextValue(int, CallSite) { return {}; }
-void writeTextLine(int, const Text&, CallSite) {}
-void closeChannel(int, CallSite) {}
-void closeAllChannels() {}
+#include <array>
+#include <string>
+
+#include "scheduler/recordReader.hpp"
+#include "system/drives.hpp"
+#include "system/errorTrap.hpp"
+#include "system/hostFile.hpp"
+
+namespace {
+
+enum class ChannelMode { closed, reading, writing };
+
+struct Channel {
+  ChannelMode mode = ChannelMode::closed;
+  std::string hostName;   // fixed at the open
+  FileIdentity identity;  // of the file read, or of the old file replaced
+  ReadBuffer input;
+  Replacement output;
+  std::string pending;  // written and not yet handed to the host
+};
+
+// Lines are handed to the host in pieces of about this size; the rest waits for the close.
+constexpr std::size_t pendingLimit = 4096;
+
+std::array<Channel, lastChannel + 1> channels;
+
+Channel& numbered(int channel) {
+  if (channel < 1 || channel > lastChannel) throwError(badFileNameOrNumber);
+  return channels[static_cast<std::size_t>(channel)];
+}
+
+bool sameFile(const Channel& channel, const std::string& hostName, const FileIdentity& identity) {
+  return channel.hostName == hostName || (identity.known && channel.identity == identity);
+}
+
+// Whether another channel holds the file, and in which mode.
+bool heldOnChannel(const std::string& hostName, const FileIdentity& identity, ChannelMode mode) {
+  for (const Channel& channel : channels) {
+    if (channel.mode != ChannelMode::closed && (mode == ChannelMode::closed || channel.mode == mode) &&
+        sameFile(channel, hostName, identity)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void release(Channel& channel) { channel = Channel{}; }
+
+// Hands the pending lines to the host; a failure closes and frees the channel first.
+void flushPending(Channel& channel) {
+  try {
+    writeReplacement(channel.output, channel.pending.data(), channel.pending.size());
+    channel.pending.clear();
+  } catch (...) {
+    release(channel);
+    throw;
+  }
+}
+
+void closeOne(Channel& channel) {
+  if (channel.mode == ChannelMode::reading) {
+    closeHostFile(channel.input.file);
+  } else if (channel.mode == ChannelMode::writing) {
+    flushPending(channel);
+    try {
+      completeReplacement(channel.output);
+    } catch (...) {
+      release(channel);
+      throw;
+    }
+  }
+  release(channel);
+}
+
+}  // namespace
+
+void openForReading(int channel, const Text& name, CallSite site) {
+  serviceCall(site, [&] {
+    Channel& opened = numbered(channel);
+    if (opened.mode != ChannelMode::closed) throwError(fileAlreadyOpen);
+    std::string hostName = hostFileName(name);
+    FileIdentity identity = identityOf(hostName);
+    // A file that this program is writing is already locked by it against everyone else.
+    bool lock = !heldOnChannel(hostName, identity, ChannelMode::writing);
+    int file = openFileForReading(hostName, lock);
+    opened.mode = ChannelMode::reading;
+    opened.hostName = hostName;
+    opened.identity = identity;
+    opened.input.file = file;
+  });
+}
+
+void openForWriting(int channel, const Text& name, CallSite site) {
+  serviceCall(site, [&] {
+    Channel& opened = numbered(channel);
+    if (opened.mode != ChannelMode::closed) throwError(fileAlreadyOpen);
+    std::string hostName = hostFileName(name);
+    FileIdentity identity = identityOf(hostName);
+    if (heldOnChannel(hostName, identity, ChannelMode::closed)) throwError(fileAlreadyOpen);
+    opened.output = beginReplacement(hostName);
+    opened.mode = ChannelMode::writing;
+    opened.hostName = hostName;
+    opened.identity = identity;
+  });
+}
+
+Text readTextValue(int channel, CallSite site) {
+  return serviceCall(site, [&] {
+    Channel& reading = numbered(channel);
+    if (reading.mode == ChannelMode::closed) throwError(badFileNameOrNumber);
+    if (reading.mode == ChannelMode::writing) throwError(badFileMode);
+    return readRecord(reading.input);
+  });
+}
+
+void writeTextLine(int channel, const Text& text, CallSite site) {
+  serviceCall(site, [&] {
+    Channel& writing = numbered(channel);
+    if (writing.mode == ChannelMode::closed) throwError(badFileNameOrNumber);
+    if (writing.mode == ChannelMode::reading) throwError(badFileMode);
+    writing.pending += text;
+    writing.pending += "\r\n";
+    if (writing.pending.size() >= pendingLimit) flushPending(writing);
+  });
+}
+
+void closeChannel(int channel, CallSite site) {
+  serviceCall(site, [&] {
+    if (channel < 1 || channel > lastChannel) return;
+    closeOne(channels[static_cast<std::size_t>(channel)]);
+  });
+}
+
+void closeAllChannels() {
+  for (Channel& channel : channels) closeOne(channel);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 
 #include "system/callSite.hpp"
@@ -22,9 +23,16 @@ DriveTable& driveTable();
 // directory. A start directory on no drive is a start-up failure.
 void startDrives();
 
+// The drive table of a start in the host directory `startDirectory`, with the drives mapped as
+// startDrives maps them (drive Z: is the interpreter's directory unless TARNWICK_DRIVE_Z is set).
+// Roots that do not exist leave their drive unmapped. None when the start directory lies on no
+// drive; of nested roots, the deepest that holds it is the current drive.
+std::optional<DriveTable> mappedDrives(const std::string& startDirectory);
+
 // The host path of a file name: its directory must exist (error 76 otherwise, also for an
 // unmapped drive); the name is matched without regard to case, and a name that does not exist yet
-// is given in upper case.
+// is given in upper case. A symbolic link gives the file it leads to, when that lies on the drive
+// (error 76 otherwise). Failures are thrown as RuntimeErrors for the calling service to raise.
 std::string hostFileName(const Text& dosName);
 
 // The host directory of the current directory of the current drive.
@@ -33,3 +41,14 @@ std::string currentHostDirectory();
 // Makes `path` the current directory of its drive; the current drive stays. Error 75 when access
 // is refused, 76 for any other refusal (an empty path included).
 void changeDirectory(const Text& path, CallSite site = CallSite::current());
+
+// changeDirectory for callers with their own error handling (the command interpreter): the
+// failure is thrown as a RuntimeError and does not reach the error trap.
+void changeDriveDirectory(const Text& path);
+
+// The drive that a path names ("X:" at its start, -1 for a colon behind no letter), else the
+// current drive.
+int driveOfPath(const Text& path);
+
+// The current directory of a mapped drive as DOS shows it, in capitals: "C:\" or "C:\TELIX\SUB".
+Text dosCurrentDirectory(int drive);

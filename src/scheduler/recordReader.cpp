@@ -1,0 +1,137 @@
+#include "scheduler/recordReader.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "scheduler/scanTextValue.hpp"
+#include "system/hostErrors.hpp"
+#include "system/runtimeError.hpp"
+
+namespace {
+
+constexpr std::size_t pieceSize = 4096;
+// Blanks skipped, NULs and line feeds dropped: a record never takes more of the file than this,
+// so that no file, however large or odd, keeps a read going for long.
+constexpr std::size_t longestStretch = 1 << 20;
+
+constexpr unsigned char blank = 32;
+constexpr unsigned char quote = 34;
+constexpr unsigned char comma = 44;
+constexpr unsigned char carriageReturn = 13;
+constexpr unsigned char lineFeed = 10;
+constexpr unsigned char endOfFileMark = 26;
+
+struct Cutter {
+  ReadBuffer& input;
+  std::size_t taken = 0;
+
+  bool refill() {
+    if (input.bytes.size() < pieceSize) input.bytes.resize(pieceSize);
+    for (;;) {
+      ssize_t got = read(input.file, input.bytes.data(), input.bytes.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throwHostError(HostAction::readData);
+      input.position = 0;
+      input.length = static_cast<std::size_t>(got);
+      return got > 0;
+    }
+  }
+
+  // The next byte of data, NULs left out; none at the end of data.
+  std::optional<unsigned char> peek() {
+    while (!input.endOfData) {
+      if (input.position == input.length && !refill()) {
+        input.endOfData = true;
+        break;
+      }
+      auto byte = static_cast<unsigned char>(input.bytes[input.position]);
+      if (byte == endOfFileMark) {
+        input.endOfData = true;
+        break;
+      }
+      if (byte != 0) return byte;
+      take();
+    }
+    return std::nullopt;
+  }
+
+  void take() {
+    ++input.position;
+    if (++taken > longestStretch) throwError(outOfStringSpace);
+  }
+
+  bool takeIf(unsigned char wanted) {
+    std::optional<unsigned char> next = peek();
+    if (next != wanted) return false;
+    take();
+    return true;
+  }
+
+  void collect(Text& record, unsigned char byte) {
+    if (record.size() == maxTextLength) throwError(outOfStringSpace);
+    record += static_cast<char>(byte);
+  }
+
+  // A record in double quotes: everything up to the next quote; behind it, blanks, then a
+  // comma or a line end is taken, and any other byte starts the next record.
+  Text quotedRecord() {
+    Text record;
+    for (std::optional<unsigned char> next = peek(); next; next = peek()) {
+      take();
+      if (*next == quote) {
+        while (takeIf(blank)) {
+        }
+        if (!takeIf(comma) && takeIf(carriageReturn)) takeIf(lineFeed);
+        break;
+      }
+      collect(record, *next);
+    }
+    return record;
+  }
+
+  // Any other record: up to a comma or a line end. Line feeds are dropped, and so is a CR that
+  // follows them, so that only CR LF or a CR alone ends a line.
+  Text plainRecord() {
+    Text record;
+    bool afterLineFeed = false;
+    for (std::optional<unsigned char> next = peek(); next; next = peek()) {
+      take();
+      if (*next == comma) break;
+      if (*next == lineFeed) {
+        afterLineFeed = true;
+        continue;
+      }
+      if (*next == carriageReturn) {
+        if (afterLineFeed) {
+          afterLineFeed = false;
+          continue;
+        }
+        takeIf(lineFeed);
+        break;
+      }
+      afterLineFeed = false;
+      collect(record, *next);
+    }
+    return record;
+  }
+};
+
+}  // namespace
+
+Text readRecord(ReadBuffer& input) {
+  Cutter cutter{input};
+  while (cutter.takeIf(blank)) {
+  }
+  std::optional<unsigned char> first = cutter.peek();
+  if (!first) throwError(inputPastEndOfFile);
+  Text cut;
+  if (*first == quote) {
+    cutter.take();
+    cut = "\"" + cutter.quotedRecord();
+  } else {
+    cut = cutter.plainRecord();
+  }
+  return scanTextValue(cut).value;
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "system/text.hpp"
+
+// The bytes of a file open for reading, taken a piece at a time so that no more than a piece is
+// held beyond the record being cut.
+struct ReadBuffer {
+  int file = -1;
+  std::vector<char> bytes;
+  std::size_t position = 0;
+  std::size_t length = 0;
+  bool endOfData = false;  // the end of the file or a Ctrl-Z was met; stays set
+};
+
+// Cuts the next record out of the file and gives its value. The end of data before a record:
+// error 62. A record longer than a text holds, or one spread over more than a bounded stretch of
+// the file by dropped bytes: error 14.
+Text readRecord(ReadBuffer& input);

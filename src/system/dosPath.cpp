@@ -1,0 +1,144 @@
+#include "system/dosPath.hpp"
+
+#include <cstdint>
+
+#include "console/cp437.hpp"
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isValidName(const Text& name) {
+  for (char c : name) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 32 || c == ':') return false;
+  }
+  return true;
+}
+
+// One character of a UTF-8 text from `index` on, which moves behind it. A byte that does not
+// start a well-formed sequence stands for itself, moved out of the way of real characters.
+char32_t nextCharacter(const std::string& text, std::size_t& index) {
+  auto lead = static_cast<unsigned char>(text[index]);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  if (length == 0 || index + static_cast<std::size_t>(length) > text.size()) {
+    ++index;
+    return 0x110000 + lead;
+  }
+  char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    auto next = static_cast<unsigned char>(text[index + static_cast<std::size_t>(k)]);
+    if ((next >> 6) != 2) {
+      ++index;
+      return 0x110000 + lead;
+    }
+    value = (value << 6) | (next & 0x3F);
+  }
+  index += static_cast<std::size_t>(length);
+  return value;
+}
+
+// The small letter of a capital of the scripts that code page 437 holds (Latin and Greek).
+char32_t smallLetterOf(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+  return c;
+}
+
+char32_t capitalOf(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+  return c;
+}
+
+void appendCharacter(char32_t c, std::string& out) {
+  if (c >= 0x110000) {
+    out += static_cast<char>(c - 0x110000);
+  } else {
+    appendUtf8(c, out);
+  }
+}
+
+}  // namespace
+
+DosPath splitDosPath(const Text& path) {
+  DosPath result;
+  Text text = path.substr(0, path.find('\0'));
+  std::size_t index = 0;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') result.valid = false;
+    result.drive = letter - 'A';
+    index = 2;
+  }
+  if (index < text.size() && isSeparator(text[index])) result.fromRoot = true;
+  while (index < text.size()) {
+    while (index < text.size() && isSeparator(text[index])) ++index;
+    std::size_t start = index;
+    while (index < text.size() && !isSeparator(text[index])) ++index;
+    if (index > start) {
+      Text name = text.substr(start, index - start);
+      if (!isValidName(name)) result.valid = false;
+      result.names.push_back(name);
+    }
+  }
+  return result;
+}
+
+std::string hostNameOf(const Text& dosName) {
+  std::string host;
+  for (char c : dosName) {
+    auto code = static_cast<unsigned char>(c);
+    // Blank and NUL share a glyph; a name keeps its own byte.
+    if (code < 128) {
+      host += c;
+    } else {
+      appendUtf8(glyphOf(code), host);
+    }
+  }
+  return host;
+}
+
+Text dosNameOf(const std::string& hostName) {
+  Text dos;
+  for (std::size_t index = 0; index < hostName.size();) {
+    char32_t c = nextCharacter(hostName, index);
+    auto code = c < 0x110000 ? codeOfGlyph(c) : std::nullopt;
+    dos += code ? static_cast<char>(*code) : '?';
+  }
+  return dos;
+}
+
+std::string upperCaseName(const std::string& hostName) {
+  std::string upper;
+  for (std::size_t index = 0; index < hostName.size();) {
+    char32_t c = nextCharacter(hostName, index);
+    char32_t capital = capitalOf(c);
+    appendCharacter(codeOfGlyph(capital) ? capital : c, upper);
+  }
+  return upper;
+}
+
+bool sameNameIgnoringCase(const std::string& left, const std::string& right) {
+  std::size_t l = 0;
+  std::size_t r = 0;
+  while (l < left.size() && r < right.size()) {
+    if (smallLetterOf(nextCharacter(left, l)) != smallLetterOf(nextCharacter(right, r))) return false;
+  }
+  return l == left.size() && r == right.size();
+}
+
+std::string joinHostPath(const std::string& root, const std::string& relative) {
+  if (relative.empty()) return root;
+  if (!root.empty() && root.back() == '/') return root + relative;
+  return root + "/" + relative;
+}
+
+bool isInsideRoot(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}

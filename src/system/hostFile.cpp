@@ -1,0 +1,175 @@
+#include "system/hostFile.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "system/hostErrors.hpp"
+#include "system/runtimeError.hpp"
+
+namespace {
+
+FileIdentity identityOfStatus(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino, true};
+}
+
+FileIdentity identityOfFile(int file) {
+  struct stat status {};
+  if (fstat(file, &status) != 0) return {};
+  return identityOfStatus(status);
+}
+
+std::string temporaryNameOf(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tarnwick-new";
+}
+
+std::string directoryOf(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// Takes the lock without waiting; a lock that another program holds is error 70.
+void lockFile(int file, int kind) {
+  while (flock(file, kind | LOCK_NB) != 0) {
+    if (errno != EINTR) throwHostError(HostAction::createFile);
+  }
+}
+
+mode_t currentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Locks the old file against readers and writers of other programs.
+int lockOldFile(const std::string& target, const struct stat& status) {
+  int file = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0 && errno == EACCES) file = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0) throwHostError(HostAction::createFile);
+  try {
+    lockFile(file, LOCK_EX);
+    // Another program replaced it between the look and the lock: it holds the file.
+    if (identityOfFile(file) != identityOfStatus(status)) throwError(permissionDenied);
+  } catch (...) {
+    close(file);
+    throw;
+  }
+  return file;
+}
+
+// Opens and locks the temporary file; once locked and still under its name, it is ours.
+int lockTemporaryFile(const std::string& temporary) {
+  int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (file < 0) throwHostError(HostAction::createFile);
+  try {
+    lockFile(file, LOCK_EX);
+    struct stat named {};
+    if (lstat(temporary.c_str(), &named) != 0 || identityOfStatus(named) != identityOfFile(file)) {
+      throwError(permissionDenied);
+    }
+    if (ftruncate(file, 0) != 0) throwHostError(HostAction::writeData);
+  } catch (...) {
+    close(file);
+    throw;
+  }
+  return file;
+}
+
+}  // namespace
+
+FileIdentity identityOf(const std::string& hostName) {
+  struct stat status {};
+  if (stat(hostName.c_str(), &status) != 0) return {};
+  return identityOfStatus(status);
+}
+
+int openFileForReading(const std::string& hostName, bool lock) {
+  int file = open(hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0) throwHostError(HostAction::openForReading);
+  try {
+    struct stat status {};
+    if (fstat(file, &status) != 0) throwHostError(HostAction::openForReading);
+    // Only plain files hold records; a directory, a pipe or a device of that name is refused.
+    if (!S_ISREG(status.st_mode)) throwError(pathFileAccessError);
+    if (lock) lockFile(file, LOCK_SH);
+  } catch (...) {
+    close(file);
+    throw;
+  }
+  return file;
+}
+
+Replacement beginReplacement(const std::string& hostName) {
+  Replacement replacement{hostName, temporaryNameOf(hostName)};
+  struct stat old {};
+  bool exists = stat(hostName.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) throwHostError(HostAction::createFile);
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) throwError(pathFileAccessError);
+    // Read-only by its mode bits: refused even where the host would let this program write.
+    if ((old.st_mode & 0222) == 0) throwError(pathFileAccessError);
+    if (faccessat(AT_FDCWD, hostName.c_str(), W_OK, AT_EACCESS) != 0) throwHostError(HostAction::createFile);
+    replacement.oldFile = lockOldFile(hostName, old);
+  }
+  try {
+    replacement.file = lockTemporaryFile(replacement.temporary);
+  } catch (...) {
+    closeHostFile(replacement.oldFile);
+    throw;
+  }
+  mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+  if (exists && fchown(replacement.file, old.st_uid, old.st_gid) != 0) {
+    // Only a privileged program may give the file away; it then stays this program's own.
+  }
+  if (fchmod(replacement.file, mode) != 0) {
+    // A file system without modes keeps its own.
+  }
+  return replacement;
+}
+
+void writeReplacement(Replacement& replacement, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(replacement.file, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int failure = written == 0 ? ENOSPC : errno;
+      abandonReplacement(replacement);
+      throwError(hostErrorCode(failure, HostAction::writeData));
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void completeReplacement(Replacement& replacement) {
+  if (fsync(replacement.file) != 0 || rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    int failure = errno;
+    abandonReplacement(replacement);
+    throwError(hostErrorCode(failure, HostAction::writeData));
+  }
+  // The rename is made durable by syncing the directory that holds it.
+  int directory = open(directoryOf(replacement.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int failure = 0;
+  if (directory >= 0) {
+    if (fsync(directory) != 0 && errno == EIO) failure = EIO;
+    close(directory);
+  }
+  closeHostFile(replacement.file);
+  closeHostFile(replacement.oldFile);
+  if (failure != 0) throwError(hostErrorCode(failure, HostAction::writeData));
+}
+
+void abandonReplacement(Replacement& replacement) {
+  if (replacement.file >= 0) unlink(replacement.temporary.c_str());
+  closeHostFile(replacement.file);
+  closeHostFile(replacement.oldFile);
+}
+
+void closeHostFile(int& file) {
+  if (file >= 0) close(file);
+  file = -1;
+}

@@ -1,0 +1,272 @@
+#include "support/ptyProgram.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "console/cp437.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds pollStep{20};
+
+// The second half of a double-width glyph holds this marker.
+constexpr std::uint32_t wideContinuation = 0xFFFFFFFF;
+
+int millisecondsUntil(Clock::time_point until, std::chrono::milliseconds most) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+  return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), most).count());
+}
+
+void closeOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+}  // namespace
+
+struct EmulatorEvents {
+  static int moveCursor(VTermPos position, VTermPos, int visible, void* user) {
+    auto& program = *static_cast<PtyProgram*>(user);
+    program.cursorState.row = position.row + 1;
+    program.cursorState.column = position.col + 1;
+    program.cursorState.visible = visible != 0;
+    return 1;
+  }
+
+  static int setProperty(VTermProp property, VTermValue* value, void* user) {
+    auto& program = *static_cast<PtyProgram*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) program.cursorState.visible = value->boolean != 0;
+    if (property == VTERM_PROP_CURSORSHAPE) program.cursorState.shape = value->number;
+    return 1;
+  }
+
+  static int bell(void* user) {
+    ++static_cast<PtyProgram*>(user)->bellCount;
+    return 1;
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks screenCallbacks = {
+    .damage = nullptr,
+    .moverect = nullptr,
+    .movecursor = EmulatorEvents::moveCursor,
+    .settermprop = EmulatorEvents::setProperty,
+    .bell = EmulatorEvents::bell,
+    .resize = nullptr,
+    .sb_pushline = nullptr,
+    .sb_popline = nullptr,
+};
+
+}  // namespace
+
+PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
+    : screenRows(rows), screenColumns(columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  closeOnExec(master);
+  closeOnExec(slave);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  tcgetattr(slave, &startSettings);
+
+  terminal = vterm_new(rows, columns);
+  vterm_set_utf8(terminal, 1);
+  screen = vterm_obtain_screen(terminal);
+  vterm_screen_set_callbacks(screen, &screenCallbacks, this);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+
+  ProgramSetup withTerminal = setup;
+  bool namesTerminal = std::any_of(setup.environment.begin(), setup.environment.end(),
+                                   [](const auto& variable) { return variable.first == "TERM"; });
+  if (!namesTerminal) withTerminal.environment.emplace_back("TERM", "xterm-256color");
+  try {
+    childPid = spawnProgram(withTerminal, {slave, slave, slave, slave});
+  } catch (...) {
+    close(master);
+    close(slave);
+    vterm_free(terminal);
+    throw;
+  }
+}
+
+PtyProgram::~PtyProgram() {
+  endChild(childPid, endStatus.has_value());
+  close(master);
+  close(slave);
+  vterm_free(terminal);
+}
+
+std::string PtyProgram::rowText(int row, bool trimTrailingBlanks) const {
+  std::string text;
+  for (int column = 1; column <= screenColumns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
+    if (cell.chars[0] == wideContinuation) continue;
+    text += glyph(row, column);
+  }
+  if (trimTrailingBlanks) text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string PtyProgram::glyph(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
+  if (cell.chars[0] == 0 || cell.chars[0] == wideContinuation) return " ";
+  std::string text;
+  for (int index = 0; index < VTERM_MAX_CHARS_PER_CELL && cell.chars[index] != 0; ++index) {
+    appendUtf8(static_cast<char32_t>(cell.chars[index]), text);
+  }
+  return text;
+}
+
+std::string PtyProgram::screenText() const {
+  std::string text;
+  for (int row = 1; row <= screenRows; ++row) {
+    std::string number = std::to_string(row);
+    text += std::string(2 - std::min<std::size_t>(2, number.size()), ' ') + number + "|" +
+            rowText(row) + "\n";
+  }
+  text += "cursor at row " + std::to_string(cursorState.row) + ", column " +
+          std::to_string(cursorState.column) + (cursorState.visible ? ", shown" : ", hidden") +
+          "\n";
+  return text;
+}
+
+void PtyProgram::send(std::string_view bytes) {
+  auto until = Clock::now() + generousDeadline;
+  while (!bytes.empty()) {
+    ssize_t written = write(master, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) throw std::runtime_error("write to the terminal failed");
+    if (Clock::now() >= until) {
+      ADD_FAILURE() << "the program took no input for too long\n" << screenText();
+      return;
+    }
+    // The program is not reading: take in its output meanwhile, so that it cannot block on us.
+    pump(pollStep);
+  }
+}
+
+void PtyProgram::sendSignal(int number) {
+  if (!endStatus) kill(childPid, number);
+}
+
+void PtyProgram::resize(int rows, int columns) {
+  pump();
+  screenRows = rows;
+  screenColumns = columns;
+  vterm_set_size(terminal, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master, TIOCSWINSZ, &size);
+}
+
+void PtyProgram::pump(std::chrono::milliseconds wait) {
+  if (wait.count() > 0) {
+    pollfd ready{master, POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(wait.count()));
+  }
+  char bytes[65536];
+  for (;;) {
+    ssize_t got = read(master, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    received.append(bytes, static_cast<std::size_t>(got));
+    vterm_input_write(terminal, bytes, static_cast<std::size_t>(got));
+    answerEmulator();
+  }
+}
+
+void PtyProgram::answerEmulator() {
+  char answer[256];
+  std::size_t length;
+  while ((length = vterm_output_read(terminal, answer, sizeof answer)) > 0) {
+    std::string_view rest(answer, length);
+    while (!rest.empty()) {
+      ssize_t written = write(master, rest.data(), rest.size());
+      if (written > 0) {
+        rest.remove_prefix(static_cast<std::size_t>(written));
+      } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+        return;
+      } else if (written < 0 && errno == EAGAIN) {
+        pollfd ready{master, POLLOUT, 0};
+        poll(&ready, 1, static_cast<int>(pollStep.count()));
+      }
+    }
+  }
+}
+
+void PtyProgram::checkEnd() {
+  if (!endStatus && childPid > 0) endStatus = reapIfEnded(childPid);
+}
+
+::testing::AssertionResult PtyProgram::failure(const std::string& what) const {
+  return ::testing::AssertionFailure() << what << "\n" << screenText();
+}
+
+::testing::AssertionResult PtyProgram::waitFor(const std::function<bool()>& predicate,
+                                               const std::string& what,
+                                               std::chrono::milliseconds deadline) {
+  auto until = Clock::now() + deadline;
+  for (;;) {
+    // Reaped first, then read: all that an ended program wrote is then on the screen.
+    checkEnd();
+    pump();
+    if (predicate()) return ::testing::AssertionSuccess();
+    if (endStatus) {
+      return failure("the program ended (" + endStatus->text() + ") before " + what);
+    }
+    if (Clock::now() >= until) return failure("timed out waiting for " + what);
+    pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
+  }
+}
+
+::testing::AssertionResult PtyProgram::waitForText(const std::string& text,
+                                                   std::chrono::milliseconds deadline) {
+  return waitFor(
+      [&] {
+        for (int row = 1; row <= screenRows; ++row) {
+          if (rowText(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      "the text \"" + text + "\"", deadline);
+}
+
+::testing::AssertionResult PtyProgram::waitForExit(std::chrono::milliseconds deadline) {
+  auto until = Clock::now() + deadline;
+  for (;;) {
+    checkEnd();
+    pump();
+    if (endStatus) return ::testing::AssertionSuccess();
+    if (Clock::now() >= until) {
+      auto result = failure("timed out waiting for the program's end; killed it");
+      endStatus = killAndReap(childPid);
+      return result;
+    }
+    pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
+  }
+}
+
+termios PtyProgram::currentSettings() const {
+  termios settings{};
+  tcgetattr(slave, &settings);
+  return settings;
+}

@@ -1,0 +1,102 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+
+#include "support/programSetup.hpp"
+#include "support/spawnProcess.hpp"
+
+struct VTerm;
+struct VTermScreen;
+
+// Where the emulated terminal's cursor stands (row and column counted from 1), whether it shows,
+// and its shape as libvterm reports it (1 block, 2 underline, 3 bar).
+struct CursorState {
+  int row = 1;
+  int column = 1;
+  bool visible = true;
+  int shape = 1;
+};
+
+// A program running in a pseudo-terminal of its own, as the controlling terminal of a new
+// session, with standard input, output and error on it. Everything it writes goes into a libvterm
+// screen; the answers the emulator gives (cursor position reports, device attributes) go back to
+// the program. Output is taken in whenever the test waits. The program and everything it started
+// are killed in the destructor, also when an assertion has failed.
+class PtyProgram {
+ public:
+  explicit PtyProgram(const ProgramSetup& setup, int rows = 25, int columns = 80);
+  ~PtyProgram();
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  // The screen as it stands, after the output received so far. Rows and columns count from 1.
+  std::string rowText(int row, bool trimTrailingBlanks = true) const;
+  std::string glyph(int row, int column) const;  // UTF-8; a blank for an empty cell
+  std::string screenText() const;                // every row, trimmed, with row numbers
+  CursorState cursor() const { return cursorState; }
+  int rows() const { return screenRows; }
+  int columns() const { return screenColumns; }
+
+  // Every byte the program wrote to the terminal, and how many (for byte-rate checks).
+  const std::string& output() const { return received; }
+  std::size_t bytesReceived() const { return received.size(); }
+  int bells() const { return bellCount; }
+
+  // Input to the program, as typed: raw bytes (see terminalKeys.hpp for named keys).
+  void send(std::string_view bytes);
+  void sendSignal(int number);
+  // A new window size: the emulator follows, the kernel tells the program with SIGWINCH.
+  void resize(int rows, int columns);
+
+  // Takes in the output that has arrived, answers the emulator's replies; waits for output at most
+  // the given time first.
+  void pump(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+
+  // Waits until the predicate holds on the screen; fails with the screen's text at the deadline or
+  // when the program ends first.
+  ::testing::AssertionResult waitFor(const std::function<bool()>& predicate,
+                                     const std::string& what,
+                                     std::chrono::milliseconds deadline = generousDeadline);
+  // Waits until the text stands somewhere on the screen.
+  ::testing::AssertionResult waitForText(const std::string& text,
+                                         std::chrono::milliseconds deadline = generousDeadline);
+  // Waits for the program's end, taking in its last output; at the deadline it is killed and the
+  // wait fails.
+  ::testing::AssertionResult waitForExit(std::chrono::milliseconds deadline = generousDeadline);
+
+  bool hasEnded() const { return endStatus.has_value(); }
+  ExitStatus exitStatus() const { return endStatus.value_or(ExitStatus{}); }
+  pid_t pid() const { return childPid; }
+
+  // The terminal's settings as they were before the start, and as they are now (after the end,
+  // what the program left behind).
+  const termios& settingsBeforeStart() const { return startSettings; }
+  termios currentSettings() const;
+
+ private:
+  friend struct EmulatorEvents;
+  void checkEnd();
+  void answerEmulator();
+  ::testing::AssertionResult failure(const std::string& what) const;
+
+  int master = -1;
+  int slave = -1;
+  pid_t childPid = -1;
+  std::optional<ExitStatus> endStatus;
+  VTerm* terminal = nullptr;
+  VTermScreen* screen = nullptr;
+  int screenRows;
+  int screenColumns;
+  termios startSettings{};
+  CursorState cursorState;
+  std::string received;
+  int bellCount = 0;
+};

@@ -1,0 +1,130 @@
+#include "support/spawnProcess.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+ExitStatus statusFrom(int waitStatus) {
+  ExitStatus status;
+  if (WIFEXITED(waitStatus)) {
+    status.exited = true;
+    status.code = WEXITSTATUS(waitStatus);
+  } else if (WIFSIGNALED(waitStatus)) {
+    status.signal = WTERMSIG(waitStatus);
+  }
+  return status;
+}
+
+// Between fork and exec only async-signal-safe calls: the test may have other threads.
+[[noreturn]] void startChild(const ProgramSetup& setup, const ChildDescriptors& descriptors,
+                             char* const* argv, char* const* envp, int failurePipe,
+                             pid_t parent) {
+  // A test killed by its time limit takes the program along instead of leaving it running.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction standard{};
+  standard.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) sigaction(number, &standard, nullptr);
+
+  bool failed = setsid() < 0;
+  if (!failed && descriptors.controllingTerminal >= 0) {
+    failed = ioctl(descriptors.controllingTerminal, TIOCSCTTY, 0) != 0;
+  }
+  int wanted[3] = {descriptors.input, descriptors.output, descriptors.error};
+  for (int target = 0; target < 3 && !failed; ++target) {
+    failed = dup2(wanted[target], target) < 0;
+  }
+  if (!failed && !setup.workingDirectory.empty()) {
+    failed = chdir(setup.workingDirectory.c_str()) != 0;
+  }
+  if (!failed) execve(setup.binary.c_str(), argv, envp);
+  int error = errno;
+  ssize_t ignored = write(failurePipe, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
+std::string ExitStatus::text() const {
+  if (exited) return "exit code " + std::to_string(code);
+  if (signal != 0) return "killed by signal " + std::to_string(signal);
+  return "still running";
+}
+
+pid_t spawnProgram(const ProgramSetup& setup, const ChildDescriptors& descriptors) {
+  std::vector<std::string> arguments{setup.binary};
+  arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
+  std::vector<std::string> environment = environmentFor(setup);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  int failurePipe[2];
+  if (pipe2(failurePipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(failurePipe[0]);
+    close(failurePipe[1]);
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) startChild(setup, descriptors, argv.data(), envp.data(), failurePipe[1], parent);
+  close(failurePipe[1]);
+  int childError = 0;
+  ssize_t got;
+  do {
+    got = read(failurePipe[0], &childError, sizeof childError);
+  } while (got < 0 && errno == EINTR);
+  close(failurePipe[0]);
+  if (got > 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    throw std::runtime_error("cannot start " + setup.binary + ": " + std::strerror(childError));
+  }
+  return pid;
+}
+
+std::optional<ExitStatus> reapIfEnded(pid_t pid) {
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(pid, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == pid) return statusFrom(status);
+  return std::nullopt;
+}
+
+ExitStatus killAndReap(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return statusFrom(status);
+}
+
+void endChild(pid_t pid, bool reaped) {
+  if (pid <= 0) return;
+  if (!reaped && reapIfEnded(pid)) reaped = true;
+  if (reaped) {
+    kill(-pid, SIGKILL);
+  } else {
+    killAndReap(pid);
+  }
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "drivesFixture.hpp"
+#include "support/scratchFolder.hpp"
+#include "system/drives.hpp"
+#include "system/programEnd.hpp"
+#include "system/runtimeError.hpp"
+
+namespace {
+
+class DrivePaths : public ScratchDrives {
+ protected:
+  void SetUp() override {
+    ScratchDrives::SetUp();
+    makeFolder("c/TELIX/Sub");
+    makeFolder("c/Caf\xC3\xA9");
+    makeFolder("elsewhere");
+    mapDrive('D', "d");
+    makeFolder("d/WORK");
+    writeFileBytes(host("c/TELIX/Tarnwick.Cfg"), "x");
+    writeFileBytes(host("c/real.cfg"), "x");
+    writeFileBytes(host("secret.cfg"), "x");
+    std::filesystem::create_directory_symlink(host("elsewhere"), host("c/outside"));
+    std::filesystem::create_directory_symlink(host("c/TELIX"), host("c/inside"));
+    std::filesystem::create_symlink(host("secret.cfg"), host("c/TELIX/away.cfg"));
+    std::filesystem::create_symlink(host("c/real.cfg"), host("c/TELIX/near.cfg"));
+    driveTable().currentDirectory[2] = "TELIX";
+    driveTable().currentDirectory[3] = "WORK";
+  }
+
+  // The host name relative to the scratch folder, or "error N".
+  std::string resolved(const Text& name) {
+    try {
+      std::string hostName = hostFileName(name);
+      return hostName.substr(0, base.size() + 1) == base + "/" ? hostName.substr(base.size() + 1) : hostName;
+    } catch (const RuntimeError& error) {
+      return "error " + std::to_string(error.code);
+    }
+  }
+};
+
+TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
+  const std::pair<Text, std::string> cases[] = {
+      {"tarnwick.cfg", "c/TELIX/Tarnwick.Cfg"},  // an existing file keeps its host name
+      {"TARNWICK.CFG", "c/TELIX/Tarnwick.Cfg"},
+      {"new.cfg", "c/TELIX/NEW.CFG"},  // a new one is named in capitals
+      {"\\tarnwick.cfg", "c/TARNWICK.CFG"},
+      {"/telix/tarnwick.cfg", "c/TELIX/Tarnwick.Cfg"},
+      {"c:\\TELIX/sub\\f.txt", "c/TELIX/Sub/F.TXT"},
+      {"sub\\..\\.\\tarnwick.cfg", "c/TELIX/Tarnwick.Cfg"},
+      {"..\\..\\..\\..\\x.cfg", "c/X.CFG"},  // ".." stays at the root
+      {"C:..\\..\\TELIX\\tarnwick.cfg", "c/TELIX/Tarnwick.Cfg"},
+      {"d:x", "d/WORK/X"},  // a relative name on another drive starts at its current directory
+      {"D:\\x", "d/X"},
+      {"\\caf\x82\\menu.txt", "c/Caf\xC3\xA9/MENU.TXT"},  // code page 437 names, either case
+      {"\\CAF\x90\\menu.txt", "c/Caf\xC3\xA9/MENU.TXT"},
+      {"", "c/TELIX"},  // no file name: the directory itself
+      {"..", "c"},
+      {"\\inside\\tarnwick.cfg", "c/inside/Tarnwick.Cfg"},  // a link that stays on the drive
+      {"near.cfg", "c/real.cfg"},
+      {"e:\\x", "error 76"},  // not mapped
+      {"missing\\x", "error 76"},
+      {"tarnwick.cfg\\x", "error 76"},  // a file is no directory
+      {"\\outside\\x", "error 76"},     // a link off the drive is refused
+      {"away.cfg", "error 76"},
+      {"a:b:c", "error 76"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;
+}
+
+TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
+  EXPECT_EQ(currentHostDirectory(), host("c/TELIX"));
+  driveTable().currentDrive = 3;
+  EXPECT_EQ(currentHostDirectory(), host("d/WORK"));
+  EXPECT_EQ(driveOfPath("x"), 3);
+  EXPECT_EQ(driveOfPath("a:x"), 0);
+}
+
+// Sets drive variables for one test and removes them afterwards.
+class DriveEnvironment : public ScratchDrives {
+ protected:
+  void TearDown() override {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
+    ScratchDrives::TearDown();
+  }
+  void setDrive(char letter, const std::string& path) {
+    setenv((std::string("TARNWICK_DRIVE_") + letter).c_str(), path.c_str(), 1);
+  }
+};
+
+TEST_F(DriveEnvironment, TheDeepestRootHoldingTheStartIsCurrent) {
+  makeFolder("c/games/chess/openings");
+  setDrive('C', host("c"));
+  setDrive('D', host("c/games/"));  // not canonical: made so
+  setDrive('Z', host("c/games/chess/openings/../../.."));
+  setDrive('Q', host("no-such-folder"));
+  std::optional<DriveTable> mapped = mappedDrives(host("c/games/chess/openings"));
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->currentDrive, 3);
+  EXPECT_EQ(mapped->currentDirectory[3], "chess/openings");
+  EXPECT_EQ(mapped->currentDirectory[2], "");
+  EXPECT_EQ(mapped->hostRoot[3], host("c/games"));
+  EXPECT_EQ(mapped->hostRoot[25], host("c"));
+  EXPECT_EQ(mapped->hostRoot[16], "");  // a missing folder maps nothing
+  EXPECT_EQ(mapped->hostRoot[1], "");
+}
+
+TEST_F(DriveEnvironment, DriveCIsTheStartDirectoryUnlessSet) {
+  setDrive('Z', host("c"));
+  makeFolder("start");
+  std::optional<DriveTable> mapped = mappedDrives(host("start"));
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->currentDrive, 2);
+  EXPECT_EQ(mapped->hostRoot[2], host("start"));
+  EXPECT_EQ(mapped->currentDirectory[2], "");
+
+  setDrive('C', host("c"));
+  EXPECT_FALSE(mappedDrives(host("start")));
+}
+
+TEST_F(DriveEnvironment, AStartOnNoDriveIsAStartUpFailure) {
+  setDrive('C', host("c"));
+  setDrive('Z', host("c"));
+  std::string start = makeFolder("start");
+  int exitCode = inChild([&] {
+    if (chdir(start.c_str()) != 0) return childSetupFailed;
+    try {
+      startDrives();
+    } catch (const ProgramEnd& end) {
+      return end.exitCode + 10;
+    }
+    return 0;
+  });
+  EXPECT_EQ(exitCode, 11);
+}
+
+TEST_F(DriveEnvironment, StartDrivesTakesTheWorkingDirectory) {
+  setDrive('C', host("c"));
+  std::string start = makeFolder("c/TELIX");
+  int exitCode = inChild([&] {
+    if (chdir(start.c_str()) != 0) return childSetupFailed;
+    startDrives();
+    return driveTable().currentDrive == 2 && driveTable().currentDirectory[2] == "TELIX" ? 0 : 1;
+  });
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+#include "drivesFixture.hpp"
+#include "scheduler/scheduleFile.hpp"
+#include "support/raisedError.hpp"
+
+namespace {
+
+class FileReplacement : public ScratchDrives {
+ protected:
+  std::set<std::string> namesIn(const std::string& relative) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(host(relative))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  mode_t modeOf(const std::string& relative) {
+    struct stat status {};
+    stat(host(relative).c_str(), &status);
+    return status.st_mode & 07777;
+  }
+  static void writeLines(int count) {
+    for (int line = 0; line < count; ++line) writeTextLine(21, "new line");
+  }
+};
+
+TEST_F(FileReplacement, TheOldFileStaysWholeUntilTheClose) {
+  writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
+  chmod(host("c/TARNWICK.CFG").c_str(), 0640);
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeLines(2000);  // more than waits in the channel: some has reached the host
+            }),
+            0);
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
+  EXPECT_FALSE(readFileBytes(host("c/.TARNWICK.CFG.tarnwick-new")).empty());
+
+  EXPECT_EQ(errorRaisedBy([] { closeChannel(21); }), 0);
+  std::string expected;
+  for (int line = 0; line < 2000; ++line) expected += "new line\r\n";
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), expected);
+  EXPECT_EQ(namesIn("c"), std::set<std::string>{"TARNWICK.CFG"});  // no temporary file left
+  EXPECT_EQ(modeOf("c/TARNWICK.CFG"), 0640u);
+}
+
+TEST_F(FileReplacement, TheHostNameIsKept) {
+  writeFileBytes(host("c/Tarnwick.Cfg"), "old\r\n");
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeLines(1);
+              closeChannel(21);
+            }),
+            0);
+  EXPECT_EQ(namesIn("c"), std::set<std::string>{"Tarnwick.Cfg"});
+  EXPECT_EQ(readFileBytes(host("c/Tarnwick.Cfg")), "new line\r\n");
+}
+
+TEST_F(FileReplacement, ANewFileHasNoSpecialMode) {
+  mode_t mask = umask(022);
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              closeChannel(21);
+            }),
+            0);
+  umask(mask);
+  EXPECT_EQ(modeOf("c/TARNWICK.CFG"), 0644u);
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "");
+}
+
+TEST_F(FileReplacement, AKilledWriterLeavesTheOldFileWhole) {
+  writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
+  int code = inChild([] {
+    errorRaisedBy([] {
+      openForWriting(21, "tarnwick.cfg");
+      writeLines(2000);
+    });
+    raise(SIGKILL);
+    return 0;
+  });
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
+  // The next writer takes the left-over temporary file over.
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeLines(1);
+              closeChannel(21);
+            }),
+            0);
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "new line\r\n");
+  EXPECT_EQ(namesIn("c"), std::set<std::string>{"TARNWICK.CFG"});
+}
+
+TEST_F(FileReplacement, ALinkedFileIsReplacedWhereItLies) {
+  writeFileBytes(host("c/real.cfg"), "old\r\n");
+  std::filesystem::create_symlink(host("c/real.cfg"), host("c/tarnwick.cfg"));
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeLines(1);
+              closeChannel(21);
+            }),
+            0);
+  EXPECT_TRUE(std::filesystem::is_symlink(host("c/tarnwick.cfg")));
+  EXPECT_EQ(readFileBytes(host("c/real.cfg")), "new line\r\n");
+}
+
+}  // namespace
