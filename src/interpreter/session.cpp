@@ -11,7 +11,6 @@
 #include "interpreter/hostText.hpp"
 #include "interpreter/interpreterOutput.hpp"
 #include "system/driveChannel.hpp"
-#include "system/drives.hpp"
 
 namespace {
 
@@ -94,7 +93,7 @@ int interactiveSession() {
   int exitCode = 0;
   std::string line;
   for (;;) {
-    writeOutput(currentDirectoryText(driveTable().currentDrive) + ">");
+    writeOutput(currentDirectoryShown() + ">");
     LineRead read = readLine(line);
     if (read == LineRead::interrupt) {
       writeOutput("\r\n");
