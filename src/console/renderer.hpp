@@ -7,6 +7,10 @@ void renderFrame();
 // A frame when the last one is at least a frame interval old (about 60 frames a second).
 void renderFrameIfDue();
 
+// The program's last frame, then the cursor visible in the terminal's default shape where that
+// frame (or the last direct output) left it.
+void renderLastFrame();
+
 // Everything on the terminal is foreign from now on (a command ran): the renderer knows nothing
 // of what the terminal shows, and the model's cells are marked foreign.
 void forgetTerminalContent();

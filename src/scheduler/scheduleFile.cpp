@@ -31,6 +31,13 @@ Channel& numbered(int channel) {
   return channels[static_cast<std::size_t>(channel)];
 }
 
+// The channel of that number for an open: it must be closed.
+Channel& closedChannel(int channel) {
+  Channel& found = numbered(channel);
+  if (found.mode != ChannelMode::closed) throwError(fileAlreadyOpen);
+  return found;
+}
+
 bool sameFile(const Channel& channel, const std::string& hostName, const FileIdentity& identity) {
   return channel.hostName == hostName || (identity.known && channel.identity == identity);
 }
@@ -78,8 +85,7 @@ void closeOne(Channel& channel) {
 
 void openForReading(int channel, const Text& name, CallSite site) {
   serviceCall(site, [&] {
-    Channel& opened = numbered(channel);
-    if (opened.mode != ChannelMode::closed) throwError(fileAlreadyOpen);
+    Channel& opened = closedChannel(channel);
     std::string hostName = hostFileName(name);
     FileIdentity identity = identityOf(hostName);
     // A file that this program is writing is already locked by it against everyone else.
@@ -94,8 +100,7 @@ void openForReading(int channel, const Text& name, CallSite site) {
 
 void openForWriting(int channel, const Text& name, CallSite site) {
   serviceCall(site, [&] {
-    Channel& opened = numbered(channel);
-    if (opened.mode != ChannelMode::closed) throwError(fileAlreadyOpen);
+    Channel& opened = closedChannel(channel);
     std::string hostName = hostFileName(name);
     FileIdentity identity = identityOf(hostName);
     if (heldOnChannel(hostName, identity, ChannelMode::closed)) throwError(fileAlreadyOpen);

@@ -70,8 +70,9 @@ DosPath splitDosPath(const Text& path) {
   if (text.size() >= 2 && text[1] == ':') {
     char letter = text[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') result.valid = false;
-    result.drive = letter - 'A';
+    bool isLetter = letter >= 'A' && letter <= 'Z';
+    result.valid = isLetter;
+    result.drive = isLetter ? letter - 'A' : 26;
     index = 2;
   }
   if (index < text.size() && isSeparator(text[index])) result.fromRoot = true;

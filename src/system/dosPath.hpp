@@ -8,7 +8,7 @@
 // whether it starts at the drive's root; and its names in order, "." and ".." among them. The
 // names are still code page 437 bytes.
 struct DosPath {
-  int drive = -1;         // -1: no "X:" at the start
+  int drive = -1;         // -1: no "X:" at the start; 26: a colon behind no letter
   bool fromRoot = false;  // begins with "\" or "/" (after the drive)
   std::vector<Text> names;
   bool valid = true;  // false: a name holds a control character or a colon, or "X:" is no letter

@@ -71,6 +71,9 @@ int lockTemporaryFile(const std::string& temporary) {
     if (lstat(temporary.c_str(), &named) != 0 || identityOfStatus(named) != identityOfFile(file)) {
       throwError(permissionDenied);
     }
+    // A file of that name that this program did not leave (another owner, or a second name of
+    // some other file) is not written to.
+    if (named.st_uid != geteuid() || named.st_nlink != 1) throwError(pathFileAccessError);
     if (ftruncate(file, 0) != 0) throwHostError(HostAction::writeData);
   } catch (...) {
     close(file);

@@ -25,16 +25,14 @@ TEST(DosPath, SplitsDriveRootAndNames) {
       {"..\\.\\x", -1, false, {"..", ".", "x"}, true},
       {"a\\\\b//c\\", -1, false, {"a", "b", "c"}, true},
       {Text("C:\\dir\0junk", 11), 2, true, {"dir"}, true},  // DOS stops at the first NUL
-      {"1:\\x", -1, true, {"x"}, false},  // no drive letter before the colon
+      {"1:\\x", 26, true, {"x"}, false},  // no drive letter before the colon
       {"a\\b:c", -1, false, {"a", "b:c"}, false},
       {"a\x01" "b", -1, false, {"a\x01" "b"}, false},
   };
   for (const SplitCase& c : cases) {
     DosPath split = splitDosPath(c.path);
     SCOPED_TRACE(c.path);
-    if (c.valid) {
-      EXPECT_EQ(split.drive, c.drive);
-    }
+    EXPECT_EQ(split.drive, c.drive);
     EXPECT_EQ(split.fromRoot, c.fromRoot);
     EXPECT_EQ(split.names, c.names);
     EXPECT_EQ(split.valid, c.valid);

@@ -78,6 +78,7 @@ TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
   EXPECT_EQ(currentHostDirectory(), host("d/WORK"));
   EXPECT_EQ(driveOfPath("x"), 3);
   EXPECT_EQ(driveOfPath("a:x"), 0);
+  EXPECT_EQ(driveOfPath("1:x"), -1);
 }
 
 // Sets drive variables for one test and removes them afterwards.

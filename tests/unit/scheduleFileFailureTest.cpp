@@ -111,7 +111,9 @@ TEST_F(ChannelFailures, AFileThatMayNotBeReadIs75) {
   chmod(host("c/SECRET.CFG").c_str(), 0200);
   EXPECT_EQ(inUnprivilegedChild([] { return errorRaisedBy([] { openForReading(1, "secret.cfg"); }); }), 75);
   // A folder that this user may not write to: the replacement cannot be made.
+  chmod(host("c").c_str(), 0555);
   EXPECT_EQ(inUnprivilegedChild([] { return errorRaisedBy([] { openForWriting(21, "mine.cfg"); }); }), 75);
+  chmod(host("c").c_str(), 0755);
 }
 
 TEST_F(ChannelFailures, NoDescriptorLeftIs67) {

@@ -109,4 +109,13 @@ TEST_F(FileReplacement, ALinkedFileIsReplacedWhereItLies) {
   EXPECT_EQ(readFileBytes(host("c/real.cfg")), "new line\r\n");
 }
 
+TEST_F(FileReplacement, ATemporaryNameThatIsAnotherFilesIsNotWritten) {
+  writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
+  writeFileBytes(host("precious"), "precious");
+  std::filesystem::create_hard_link(host("precious"), host("c/.TARNWICK.CFG.tarnwick-new"));
+  EXPECT_EQ(errorRaisedBy([] { openForWriting(21, "tarnwick.cfg"); }), 75);
+  EXPECT_EQ(readFileBytes(host("precious")), "precious");
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
+}
+
 }  // namespace

@@ -1,0 +1,475 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "console/consoleOutput.hpp"
+#include "console/cp437.hpp"
+#include "console/renderer.hpp"
+#include "console/terminal.hpp"
+#include "console/textScreen.hpp"
+#include "system/signals.hpp"
+
+namespace {
+
+// A terminal of the test's own: the renderer writes into a pipe (or a pseudo-terminal, where the
+// size matters), and everything written is fed into a libvterm screen of the same size.
+class TerminalProbe {
+ public:
+  TerminalProbe(int rows, int columns, bool pseudoTerminal = false) : rows_(rows), columns_(columns) {
+    saved_ = terminal();
+    if (pseudoTerminal) {
+      winsize size{};
+      size.ws_row = static_cast<unsigned short>(rows);
+      size.ws_col = static_cast<unsigned short>(columns);
+      int slave = -1;
+      if (openpty(&readFd_, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
+      termios raw{};
+      tcgetattr(slave, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(slave, TCSANOW, &raw);
+      writeFd_ = slave;
+    } else {
+      int fds[2];
+      if (pipe(fds) != 0) ADD_FAILURE() << "pipe";
+      readFd_ = fds[0];
+      writeFd_ = fds[1];
+    }
+    fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
+    terminal().fd = writeFd_;
+    terminal().rows = rows;
+    terminal().columns = columns;
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = &TerminalProbe::onProperty;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~TerminalProbe() {
+    terminal() = saved_;
+    close(readFd_);
+    close(writeFd_);
+    vterm_free(vt_);
+  }
+  TerminalProbe(const TerminalProbe&) = delete;
+  TerminalProbe& operator=(const TerminalProbe&) = delete;
+
+  // What the terminal received since the last call, fed into the emulated screen. A
+  // pseudo-terminal hands bytes on with a delay: read until it has been quiet for a while.
+  std::string take(int quietMilliseconds = 0) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+      ssize_t count = read(readFd_, buffer, sizeof buffer);
+      if (count > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        continue;
+      }
+      pollfd wait{readFd_, POLLIN, 0};
+      if (quietMilliseconds == 0 || poll(&wait, 1, quietMilliseconds) <= 0) break;
+    }
+    feed(bytes);
+    return bytes;
+  }
+
+  // A frame drawn now, and the bytes it sent.
+  std::string frame(int quietMilliseconds = 0) {
+    renderFrame();
+    return take(quietMilliseconds);
+  }
+
+  // Bytes that reach the emulated screen past the renderer: what stood there before the program.
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  void resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(writeFd_, TIOCSWINSZ, &size);
+    vterm_set_size(vt_, rows, columns);
+  }
+
+  char32_t glyph(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  }
+
+  std::u32string text(int row, int column, int count) const {
+    std::u32string result;
+    for (int at = column; at < column + count; ++at) result += glyph(row, at);
+    return result;
+  }
+
+  std::pair<int, int> cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return {position.row + 1, position.col + 1};
+  }
+
+  // Every cell that the program owns and the terminal can show holds the model's glyph, and the
+  // cursor stands where the model says.
+  void expectShowsModel() const {
+    const TextScreen& model = theScreen();
+    for (int row = 1; row <= std::min(rows_, 25); ++row) {
+      for (int column = 1; column <= std::min(columns_, 80); ++column) {
+        const ScreenCell& cell = model.cell(row, column);
+        if (cell.foreign) continue;
+        ASSERT_EQ(glyph(row, column), glyphOf(cell.code)) << "at " << row << "," << column;
+      }
+    }
+    std::pair<int, int> expected{std::min<int>(model.cursorRow, rows_),
+                                 std::min({static_cast<int>(model.cursorColumn), 80, columns_})};
+    EXPECT_EQ(cursor(), expected);
+    EXPECT_EQ(cursorVisible, model.cursorShown);
+  }
+
+  bool cursorVisible = true;
+  int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+
+ private:
+  static int onProperty(VTermProp property, VTermValue* value, void* user) {
+    auto* probe = static_cast<TerminalProbe*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) probe->cursorVisible = value->boolean != 0;
+    if (property == VTERM_PROP_CURSORSHAPE) probe->cursorShape = value->number;
+    return 1;
+  }
+
+  int rows_;
+  int columns_;
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  Terminal saved_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+};
+
+// What the terminal showed before the program started: a letter and a number on every row.
+std::string earlierContent(int rows) {
+  std::string bytes;
+  for (int row = 1; row <= rows; ++row) {
+    bytes += "\033[" + std::to_string(row) + ";1H";
+    bytes += "shell line " + std::to_string(row);
+  }
+  return bytes;
+}
+
+std::u32string asGlyphs(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
+void printAt(int row, int column, const Text& text) {
+  moveCursor(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+  printText(text);
+}
+
+// One place of the roving clock, as the main cycle prints it.
+void clockPlace(int row, int column, const std::string& time) {
+  clearScreen();
+  moveCursor(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+  printText(" Current time ");
+  printLine(time);
+  printText("                    Time For Scheduled Event ");
+  printLine("13:30:00");
+  printLine("                       Press F1 To Change Or Abort");
+}
+
+void startCleared() {
+  startScreen(1, 1);
+  clearScreen();
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSetup = consoleSetup();
+    consoleSetup().outputIsConsole = true;
+    theScreen() = TextScreen{};
+    resetRenderer();
+  }
+  void TearDown() override {
+    consoleSetup() = savedSetup;
+    theScreen() = TextScreen{};
+    resetRenderer();
+  }
+  ConsoleSetup savedSetup;
+};
+
+TEST_F(RendererTest, TheFirstFrameAfterAClearShowsTheModelOnly) {
+  TerminalProbe probe(25, 80);
+  probe.feed(earlierContent(25));
+  startScreen(10, 1);
+  EXPECT_EQ(probe.frame(), "") << "nothing before the first use";
+  clearScreen();
+  moveCursor(3, 70);
+  writeText("wraps over the edge");
+  printAt(25, 1, "last row");
+  printAt(12, 30, "middle");
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(1, 1, 12), asGlyphs(std::string(12, ' ')));
+  EXPECT_EQ(probe.text(4, 1, 8), U"the edge");
+  EXPECT_FALSE(probe.cursorVisible);
+}
+
+TEST_F(RendererTest, FramesSendOnlyTheDifferences) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  printAt(5, 10, "unchanged text");
+  printAt(6, 10, "old text");
+  probe.frame();
+
+  EXPECT_EQ(probe.frame(), "") << "no change, no bytes";
+
+  clearScreen();
+  printAt(5, 10, "unchanged text");
+  printAt(6, 10, "old text");
+  EXPECT_EQ(probe.frame(), "") << "the same screen drawn again costs nothing";
+
+  clearScreen();
+  printAt(5, 10, "unchanged text");
+  printAt(6, 10, "new text");
+  std::string bytes = probe.frame();
+  EXPECT_LE(bytes.size(), 16u) << "a jump, three letters and the cursor's way back";
+  probe.expectShowsModel();
+
+  clearScreen();
+  bytes = probe.frame();
+  EXPECT_LE(bytes.size(), 30u) << "two rows erased";
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(5, 1, 80), asGlyphs(std::string(80, ' ')));
+}
+
+TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
+  TerminalProbe probe(25, 80);
+  probe.feed(earlierContent(25));
+  startScreen(25, 5);  // the cursor on the last row: the first use scrolls the region
+  printText("mine");
+  probe.frame();
+  EXPECT_EQ(probe.text(1, 1, 12), U"shell line 2");
+  EXPECT_EQ(probe.text(23, 1, 13), U"shell line 24");
+  EXPECT_EQ(probe.text(24, 1, 12), U"    mine    ");
+  EXPECT_EQ(probe.text(25, 1, 13), U"shell line 25") << "row 25 never scrolls";
+  probe.expectShowsModel();
+
+  for (int line = 0; line < 3; ++line) printLine("");
+  probe.frame();
+  EXPECT_EQ(probe.text(1, 1, 12), U"shell line 5");
+  EXPECT_EQ(probe.text(20, 1, 13), U"shell line 24");
+  EXPECT_EQ(probe.text(21, 1, 8), U"    mine");
+  EXPECT_EQ(probe.text(25, 1, 13), U"shell line 25");
+  probe.expectShowsModel();
+
+  for (int line = 0; line < 30; ++line) printLine(std::string(1, static_cast<char>('a' + line % 26)));
+  probe.frame();
+  EXPECT_EQ(probe.text(1, 1, 2), U"h ") << "30 scrolls between two frames";
+  EXPECT_EQ(probe.text(25, 1, 13), U"shell line 25");
+  probe.expectShowsModel();
+}
+
+TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  printAt(2, 1, "before the command");
+  probe.frame();
+  probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
+  forgetTerminalContent();
+  printAt(3, 40, "clock");
+  probe.frame();
+  EXPECT_EQ(probe.text(2, 1, 18), U"command outputmand");
+  EXPECT_EQ(probe.text(3, 1, 8), U"$ prompt");
+  EXPECT_EQ(probe.text(3, 40, 5), U"clock");
+  clearScreen();
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(2, 1, 18), asGlyphs(std::string(18, ' ')));
+}
+
+TEST_F(RendererTest, CodePageGlyphsAreSentAsUtf8) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  std::string codes;
+  for (int code : {0, 1, 3, 8, 27, 127, 128, 155, 176, 196, 201, 219, 224, 254, 255}) codes += static_cast<char>(code);
+  printAt(7, 5, codes);
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(7, 5, 15), U" ☺♥◘←⌂Ç¢░─╔█α■\u00A0");
+}
+
+TEST_F(RendererTest, TheCursorFollowsTheModelInShapeAndVisibility) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  printAt(4, 10, "prompt? ");
+  showCursor();  // shown at once, without waiting for the next frame
+  probe.take();
+  probe.expectShowsModel();
+  EXPECT_TRUE(probe.cursorVisible);
+  EXPECT_EQ(probe.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+
+  showCursor(CursorShape::insert);
+  probe.take();
+  EXPECT_TRUE(probe.cursorVisible);
+  EXPECT_EQ(probe.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+
+  hideCursor();
+  probe.take();
+  EXPECT_FALSE(probe.cursorVisible);
+
+  showCursor();
+  printAt(9, 80, "x");  // the cursor waits behind the last column
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_FALSE(probe.cursorVisible);
+  EXPECT_EQ(probe.cursor(), std::make_pair(9, 80));
+}
+
+TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
+  TerminalProbe probe(25, 80);
+  startScreen(1, 1);
+  restoreScreenAtEnd();
+  EXPECT_EQ(probe.take(), "") << "a screen never used is left alone";
+
+  clearScreen();
+  printAt(6, 3, "last words");
+  restoreScreenAtEnd();
+  std::string bytes = probe.take();
+  EXPECT_NE(bytes.find("last words"), std::string::npos);
+  std::string ending = "\033[0 q\033[?25h";
+  ASSERT_GE(bytes.size(), ending.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - ending.size()), ending);
+  EXPECT_TRUE(probe.cursorVisible);
+  EXPECT_EQ(probe.cursor(), std::make_pair(6, 13));
+}
+
+TEST_F(RendererTest, AfterDirectOutputFramesPaintNothing) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  printAt(3, 3, "shown");
+  probe.frame();
+  noteDirectOutput();
+  printAt(10, 10, "never shown");
+  showCursor();
+  EXPECT_EQ(probe.frame(), "");
+  restoreScreenAtEnd();
+  EXPECT_EQ(probe.take(), "\033[0 q\033[?25h");
+}
+
+TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  probe.frame();
+  printAt(2, 2, "soon");
+  renderFrameIfDue();
+  EXPECT_EQ(probe.take(), "") << "the last frame is too recent";
+  usleep(20'000);
+  renderFrameIfDue();
+  probe.take();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(2, 2, 4), U"soon");
+}
+
+TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {
+  TerminalProbe probe(20, 60);
+  probe.feed(earlierContent(20));
+  startCleared();
+  for (int row = 1; row <= 25; ++row) printAt(row, 1, std::string(80, static_cast<char>('A' + row - 1)));
+  moveCursor(25, 70);
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(20, 1, 60), asGlyphs(std::string(60, 'T')));
+
+  // The region scroll on a short terminal brings up rows that it never showed.
+  moveCursor(24, 1);
+  lineEnd();
+  lineEnd();
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(18, 1, 60), asGlyphs(std::string(60, 'T')));
+  EXPECT_EQ(probe.text(20, 1, 60), asGlyphs(std::string(60, 'V')));
+}
+
+TEST_F(RendererTest, AWideTerminalKeepsWhatLiesRightOfTheScreen) {
+  TerminalProbe probe(25, 100);
+  probe.feed("\033[3;81Hright side text\033[4;1Hleft");
+  startCleared();
+  printAt(4, 30, "x");
+  probe.frame();
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(3, 81, 15), U"right side text");
+  EXPECT_EQ(probe.text(4, 1, 4), U"    ");
+}
+
+TEST_F(RendererTest, AResizeRedrawsWhatTheProgramWrote) {
+  TerminalProbe probe(24, 80, true);
+  startCleared();
+  printAt(24, 1, "row 24");
+  printAt(25, 1, "row 25");
+  probe.frame(50);
+  probe.expectShowsModel();
+
+  probe.resize(25, 80);
+  probe.feed("\033[10;1Hredraw me");  // a terminal that lost its contents on the resize
+  noteTerminalResized();
+  probe.frame(50);
+  EXPECT_EQ(terminal().rows, 25);
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(25, 1, 6), U"row 25");
+  EXPECT_EQ(probe.text(10, 1, 9), asGlyphs(std::string(9, ' ')));
+}
+
+// The resize signal is looked at when a frame is drawn.
+TEST_F(RendererTest, AResizeSignalIsTakenByTheNextFrame) {
+  struct sigaction previous{};
+  sigaction(SIGWINCH, nullptr, &previous);
+  installSignalHandlers();
+  TerminalProbe probe(20, 80, true);
+  startCleared();
+  printAt(22, 1, "row 22");
+  probe.frame(50);
+  probe.resize(25, 80);
+  raise(SIGWINCH);
+  probe.frame(50);
+  sigaction(SIGWINCH, &previous, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  EXPECT_EQ(probe.text(22, 1, 6), U"row 22");
+}
+
+TEST_F(RendererTest, ARovingClockFrameStaysSmall) {
+  TerminalProbe probe(25, 80);
+  startScreen(1, 1);
+  clockPlace(1, 5, "12:00:00");
+  probe.frame();
+  // Between two frames the clock passes thousands of places: each frame meets a place far from
+  // the one before, with a new time now and then.
+  std::mt19937 random(7);
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  constexpr int frames = 200;
+  for (int frameNumber = 0; frameNumber < frames; ++frameNumber) {
+    int row = 1 + static_cast<int>(random() % 20);
+    int column = 5 + static_cast<int>(random() % 56);
+    int second = frameNumber / 60;
+    clockPlace(row, column, "12:00:0" + std::to_string(second));
+    std::string bytes = probe.frame();
+    total += bytes.size();
+    largest = std::max(largest, bytes.size());
+    probe.expectShowsModel();
+    if (HasFatalFailure()) return;
+  }
+  RecordProperty("averageFrameBytes", static_cast<int>(total / frames));
+  RecordProperty("largestFrameBytes", static_cast<int>(largest));
+  EXPECT_LE(total / frames, 300u);
+  EXPECT_LE(largest, 400u);
+}
+
+}  // namespace
