@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <string>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/keyboard.hpp"
@@ -19,12 +19,10 @@ bool consoleStarted = false;
 
 constexpr std::size_t outputBufferLimit = 64 * 1024;
 
-// Whether a descriptor is the controlling terminal itself.
+// Whether a descriptor is the controlling terminal itself: a terminal whose session can be asked
+// for only from inside that session.
 bool isConsole(int fd, int terminalFd) {
-  if (terminalFd < 0 || !isatty(fd)) return false;
-  struct stat stream{}, console{};
-  if (fstat(fd, &stream) != 0 || fstat(terminalFd, &console) != 0) return false;
-  return stream.st_rdev == console.st_rdev;
+  return terminalFd >= 0 && isatty(fd) == 1 && tcgetsid(fd) >= 0;
 }
 
 }  // namespace

@@ -138,6 +138,10 @@ void closeChannel(int channel, CallSite site) {
   });
 }
 
+bool fileExists(const Text& name, CallSite site) {
+  return serviceCall(site, [&] { return identityOf(hostFileName(name)).known; });
+}
+
 void closeAllChannels() {
   for (Channel& channel : channels) closeOne(channel);
 }

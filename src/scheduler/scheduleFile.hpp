@@ -22,5 +22,8 @@ void writeTextLine(int channel, const Text& text, CallSite site = CallSite::curr
 // Writes what the channel holds and frees it; a closed channel is left as it is.
 void closeChannel(int channel, CallSite site = CallSite::current());
 
+// Whether a file of that name exists (a first run of the setup dialog finds none).
+bool fileExists(const Text& name, CallSite site = CallSite::current());
+
 // Closes every open channel, as the program's end does.
 void closeAllChannels();

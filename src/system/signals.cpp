@@ -77,6 +77,7 @@ void installSignalHandlers() {
   handle(SIGHUP, onEnd);
   handle(SIGQUIT, onEnd);
   handle(SIGPIPE, SIG_IGN);
+  handle(SIGXFSZ, SIG_IGN);  // a file-size limit makes the write fail (disk full), not the program
   for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) handle(crash, onCrash);
   std::set_terminate(onTerminate);
 }

@@ -1,0 +1,77 @@
+#include <benchmark/benchmark.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/consoleOutput.hpp"
+#include "console/keyDecoder.hpp"
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
+
+namespace {
+
+// The keyboard on a pseudo-terminal of the benchmark's own, with nothing typed.
+class IdleKeyboard {
+ public:
+  IdleKeyboard() {
+    saved = terminal();
+    savedSetup = consoleSetup();
+    openpty(&master, &slave, nullptr, nullptr, nullptr);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    terminal().fd = slave;
+    consoleSetup().inputIsConsole = true;
+    resetKeyboard();
+  }
+  ~IdleKeyboard() {
+    resetKeyboard();
+    terminal() = saved;
+    consoleSetup() = savedSetup;
+    close(master);
+    close(slave);
+  }
+  IdleKeyboard(const IdleKeyboard&) = delete;
+  IdleKeyboard& operator=(const IdleKeyboard&) = delete;
+
+ private:
+  Terminal saved;
+  ConsoleSetup savedSetup;
+  int master = -1;
+  int slave = -1;
+};
+
+// The roving clock's call at every place: nothing waits, the terminal is asked once a millisecond.
+void pollKeyWithNothingWaiting(benchmark::State& state) {
+  IdleKeyboard keyboard;
+  for (auto _ : state) benchmark::DoNotOptimize(pollKey());
+}
+BENCHMARK(pollKeyWithNothingWaiting);
+
+// The same when every call asks the terminal: the cost that the millisecond spacing saves.
+void pollKeyAskingTheTerminalEveryCall(benchmark::State& state) {
+  IdleKeyboard keyboard;
+  for (auto _ : state) {
+    resetKeyboard();
+    benchmark::DoNotOptimize(pollKey());
+  }
+}
+BENCHMARK(pollKeyAskingTheTerminalEveryCall);
+
+// Decoding a burst of typing mixed with cursor keys and UTF-8.
+void decodeTypedBurst(benchmark::State& state) {
+  const std::string burst = "hello, world\033[A\033[1;5D\033OP\xc3\xa9\033q\r";
+  std::deque<BiosKey> keys;
+  std::optional<CursorReport> report;
+  for (auto _ : state) {
+    KeyDecoder decoder;
+    decodeKeys(decoder, burst, false, keys, report);
+    keys.clear();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));
+}
+BENCHMARK(decodeTypedBurst);
+
+}  // namespace

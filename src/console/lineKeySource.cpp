@@ -1,0 +1,7 @@
+#include "console/lineKeySource.hpp"
+
+namespace {
+LineKeySource source;
+}
+
+LineKeySource& lineKeySource() { return source; }

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "console/consoleOutput.hpp"
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
+#include "system/errorTrap.hpp"
+#include "system/programEnd.hpp"
+#include "system/signals.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(written, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool readable(int fd, int timeoutMs) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, timeoutMs) > 0 && (ready.revents & POLLIN);
+}
+
+// The program's signal handlers for the length of a test, with the test process's own put back.
+class ProgramSignalHandlers {
+ public:
+  ProgramSignalHandlers() {
+    for (std::size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], nullptr, &saved[i]);
+    savedTerminate = std::get_terminate();
+    installSignalHandlers();
+  }
+  ~ProgramSignalHandlers() {
+    takeBreakSignal();
+    for (std::size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &saved[i], nullptr);
+    std::set_terminate(savedTerminate);
+  }
+  ProgramSignalHandlers(const ProgramSignalHandlers&) = delete;
+  ProgramSignalHandlers& operator=(const ProgramSignalHandlers&) = delete;
+
+ private:
+  const std::vector<int> signals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                                    SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+  std::vector<struct sigaction> saved = std::vector<struct sigaction>(signals.size());
+  std::terminate_handler savedTerminate = nullptr;
+};
+
+// The keyboard reads the slave side of a pseudo-terminal of the test's own; the test types on
+// its master side.
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedTerminal = terminal();
+    savedSetup = consoleSetup();
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    terminal().fd = slave;
+    consoleSetup().inputIsConsole = true;
+    consoleSetup().outputIsConsole = true;
+    resetKeyboard();
+  }
+
+  void TearDown() override {
+    resetKeyboard();
+    terminal() = savedTerminal;
+    consoleSetup() = savedSetup;
+    if (master >= 0) close(master);
+    close(slave);
+    resetErrorTrap();
+  }
+
+  // Types the bytes and waits until the keyboard can see them (and may look again).
+  void type(std::string_view bytes) {
+    writeAll(master, bytes);
+    ASSERT_TRUE(readable(slave, 5000));
+    std::this_thread::sleep_for(3ms);
+  }
+
+  // What the program wrote to the terminal.
+  std::string terminalOutput() {
+    std::string out;
+    char buffer[256];
+    while (readable(master, 100)) {
+      ssize_t count = read(master, buffer, sizeof buffer);
+      if (count <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(count));
+    }
+    return out;
+  }
+
+  int master = -1;
+  int slave = -1;
+  Terminal savedTerminal;
+  ConsoleSetup savedSetup;
+};
+
+TEST_F(Keyboard, PollKeyWithNothingTypedGivesTheEmptyTextAtOnce) {
+  EXPECT_EQ(pollKey(), "");
+  std::this_thread::sleep_for(3ms);
+  EXPECT_EQ(pollKey(), "");
+}
+
+TEST_F(Keyboard, PollKeyGivesEachKeyAsThePcReportsIt) {
+  const std::vector<std::pair<std::string, KeyCode>> cases = {
+      {"a", "a"},
+      {"\r", "\r"},
+      {"\x7f", "\b"},
+      {"\x03", "\x03"},
+      {"\033OP", extended(59)},
+      {"\033q", extended(16)},
+      {"\033[A", extended(72)},
+      {"\033[1;5D", extended(115)},
+      {std::string(1, '\0'), extended(3)},
+      {"\xc3\xa9", "\x82"},
+  };
+  for (const auto& [bytes, key] : cases) {
+    type(bytes);
+    EXPECT_EQ(pollKey(), key) << "typed " << testing::PrintToString(bytes);
+    EXPECT_EQ(pollKey(), "") << "after " << testing::PrintToString(bytes);
+  }
+}
+
+TEST_F(Keyboard, TwoWaitingKeysComeInOrderThenNone) {
+  type("ab");
+  EXPECT_EQ(pollKey(), "a");
+  EXPECT_EQ(pollKey(), "b");
+  EXPECT_EQ(pollKey(), "");
+}
+
+TEST_F(Keyboard, DroppedKeysGiveTheEmptyTextAndAreGone) {
+  const std::vector<std::string> dropped = {
+      "\033\r",      // Alt+Enter
+      "\xc2\xb2",    // the code 253
+      "\033[1;5A",   // Ctrl+Up
+      "\033[99~",    // a sequence outside the table
+  };
+  for (const std::string& bytes : dropped) {
+    type(bytes + "x");
+    EXPECT_EQ(pollKey(), "") << testing::PrintToString(bytes);
+    EXPECT_EQ(pollKey(), "x") << testing::PrintToString(bytes);
+  }
+}
+
+TEST_F(Keyboard, PollKeyDropsTheBreakAndGivesTheNextKey) {
+  ProgramSignalHandlers handlers;
+  raise(SIGINT);
+  type("x");
+  EXPECT_EQ(pollKey(), "x");
+  EXPECT_EQ(pollKey(), "");
+}
+
+TEST_F(Keyboard, WaitKeySkipsDroppedKeysAndGivesTheBreak) {
+  ProgramSignalHandlers handlers;
+  type("\033\r\xc2\xb2" "b\033[24~");
+  EXPECT_EQ(waitKey(), "b");
+  EXPECT_EQ(waitKey(), extended(134));
+  raise(SIGINT);
+  EXPECT_EQ(waitKey(), KeyCode(2, '\0'));
+}
+
+TEST_F(Keyboard, WaitKeyWaitsForAKeyOrABreak) {
+  ProgramSignalHandlers handlers;
+  std::thread typist([this] {
+    std::this_thread::sleep_for(50ms);
+    writeAll(master, "k");
+  });
+  EXPECT_EQ(waitKey(), "k");
+  typist.join();
+
+  std::thread breaker([] {
+    std::this_thread::sleep_for(50ms);
+    kill(getpid(), SIGINT);
+  });
+  EXPECT_EQ(waitKey(), KeyCode(2, '\0'));
+  breaker.join();
+}
+
+TEST_F(Keyboard, WaitKeyTakesALoneEscAsTheEscKey) {
+  type("\033");
+  EXPECT_EQ(waitKey(), "\033");
+  type("\033\033[B");  // rxvt's Alt+Down, dropped
+  type("\033");
+  EXPECT_EQ(waitKey(), "\033");
+}
+
+TEST_F(Keyboard, WaitKeyEndsTheProgramWhenTheTerminalHangsUp) {
+  close(master);
+  master = -1;
+  try {
+    waitKey();
+    FAIL() << "waitKey returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+}
+
+TEST_F(Keyboard, TakeWaitingKeyGivesOnlyKeysThatHaveArrived) {
+  type("xy\033\r\033[D");
+  EXPECT_EQ(waitKey(), "x");
+  EXPECT_EQ(takeWaitingKey(), "y");
+  EXPECT_EQ(takeWaitingKey(), extended(75));
+  EXPECT_EQ(takeWaitingKey(), "");
+}
+
+TEST_F(Keyboard, DiscardTypeAheadThrowsAwayTheBufferAndUnreadBytes) {
+  type("ab");
+  EXPECT_EQ(pollKey(), "a");
+  type("cd\033[");
+  discardTypeAhead();
+  std::this_thread::sleep_for(3ms);
+  EXPECT_EQ(pollKey(), "");
+  EXPECT_FALSE(readable(slave, 0));
+  type("e");
+  EXPECT_EQ(pollKey(), "e");
+}
+
+TEST_F(Keyboard, WaitAnyKeyTakesAWholeSequence) {
+  type("\033[15;5~");
+  waitAnyKey();
+  EXPECT_FALSE(readable(slave, 0));
+  std::this_thread::sleep_for(3ms);
+  EXPECT_EQ(pollKey(), "");
+}
+
+TEST_F(Keyboard, AskCursorPositionTakesTheReportAndKeepsTheKeys) {
+  type("k\033[7;9Rm");
+  std::optional<CursorReport> position = askCursorPosition();
+  ASSERT_TRUE(position);
+  EXPECT_EQ(position->row, 7);
+  EXPECT_EQ(position->column, 9);
+  EXPECT_EQ(terminalOutput(), "\033[6n");
+  EXPECT_EQ(pollKey(), "k");
+  EXPECT_EQ(pollKey(), "m");
+}
+
+TEST_F(Keyboard, ALateCursorReportIsNoKey) {
+  EXPECT_FALSE(askCursorPosition());
+  type("\033[1;2R");  // would be Shift+F3
+  EXPECT_EQ(pollKey(), "");
+  type("\033[1;2R");  // the question is answered: now it is Shift+F3
+  EXPECT_EQ(pollKey(), extended(86));
+}
+
+TEST_F(Keyboard, WithoutATerminalNothingIsAsked) {
+  terminal().fd = -1;
+  EXPECT_FALSE(askCursorPosition());
+  EXPECT_EQ(pollKey(), "");
+}
+
+// Standard input from a pipe instead of the console.
+class RedirectedInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSetup = consoleSetup();
+    savedInput = dup(STDIN_FILENO);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    writer = ends[1];
+    consoleSetup().inputIsConsole = false;
+    resetKeyboard();
+  }
+
+  void TearDown() override {
+    captureStandardOutput(nullptr);
+    if (writer >= 0) close(writer);
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    consoleSetup() = savedSetup;
+    resetErrorTrap();
+  }
+
+  void input(std::string_view bytes, bool end) {
+    writeAll(writer, bytes);
+    if (end) {
+      close(writer);
+      writer = -1;
+    }
+  }
+
+  ConsoleSetup savedSetup;
+  int savedInput = -1;
+  int writer = -1;
+  std::string output;  // standard output, when a test captures it
+};
+
+TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
+  input(std::string("a\xfd\033[A") + '\0', true);
+  for (KeyCode key : {KeyCode("a"), KeyCode("\xfd"), KeyCode("\033"), KeyCode("["), KeyCode("A"), KeyCode(1, '\0')}) {
+    EXPECT_EQ(pollKey(), key);
+  }
+  try {
+    pollKey();
+    FAIL() << "pollKey returned at the end of the input";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+}
+
+TEST_F(RedirectedInput, ReadInputByteShowsThePromptBeforeItWaits) {
+  captureStandardOutput(&output);
+  writeStandardOutput("Enter? ");
+  input("z", true);
+  EXPECT_EQ(readInputByte(), 'z');
+  EXPECT_EQ(output, "Enter? ");
+  EXPECT_EQ(readInputByte(), std::nullopt);
+}
+
+}  // namespace
