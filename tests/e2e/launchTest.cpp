@@ -227,3 +227,27 @@ TEST_F(Launch, SignalsWhileTheCommandRuns) {
     EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
   }
 }
+
+// An empty programName starts the interpreter without a command line: it prompts in the event's
+// directory, with the terminal in its usual settings, until the user leaves it with exit.
+TEST_F(Launch, AnEmptyProgramNameOpensTheInterpreterUntilExit) {
+  writeSchedule("12:00:02", "", "C:\\WORK", "n");
+  PtyProgram program(timer());
+  ASSERT_TRUE(program.waitForText("C:\\WORK>"));
+  program.send("echo typed here\r");
+  ASSERT_TRUE(program.waitForText("typed here"));
+  program.send("cd\\\r");
+  ASSERT_TRUE(program.waitForText("C:\\>"));
+  program.send("partly typed");
+  program.send(terminalKeys::ctrlC);  // the line is dropped, the interpreter stays
+  program.send("cd work\r");
+  auto promptInWork = [&] {
+    return program.cursor().column == 9 && program.rowText(program.cursor().row) == "C:\\WORK>";
+  };
+  ASSERT_TRUE(program.waitFor(promptInWork, "the prompt in C:\\WORK"));
+  EXPECT_FALSE(program.hasEnded());
+  program.send("exit\r");
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+}
