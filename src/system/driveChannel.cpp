@@ -28,7 +28,8 @@ std::string freshToken() {
   }
   if (got < sizeof bytes) {
     // No random source: the process and the time still tell runs apart.
-    unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761UL ^ static_cast<unsigned long>(time(nullptr));
+    unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761UL;
+    mix ^= static_cast<unsigned long>(time(nullptr));
     std::memcpy(bytes, &mix, sizeof mix);
   }
   static constexpr char digits[] = "0123456789abcdef";
@@ -41,7 +42,7 @@ std::string freshToken() {
 }
 
 bool isChannelVariable(std::string_view entry) {
-  for (std::string_view name : {std::string_view(driveStateVariable), std::string_view(driveReturnVariable)}) {
+  for (std::string_view name : {driveStateVariable, driveReturnVariable}) {
     if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') return true;
   }
   return false;
@@ -83,7 +84,8 @@ std::vector<std::string> interpreterEnvironment(char** environment, const DriveC
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     if (!isChannelVariable(*entry)) result.emplace_back(*entry);
   }
-  result.push_back(std::string(driveStateVariable) + "=" + encodeDriveState(DriveState{table, channel.token}));
+  std::string state = encodeDriveState(DriveState{table, channel.token});
+  result.push_back(std::string(driveStateVariable) + "=" + state);
   result.push_back(std::string(driveReturnVariable) + "=" + std::to_string(channel.writeEnd));
   return result;
 }

@@ -52,7 +52,8 @@ pid_t startHostProgram(const HostProgram& program, int& failure) {
   std::vector<char*> arguments = pointersTo(program.arguments);
   std::vector<char*> environment = pointersTo(program.environment);
   pid_t child = -1;
-  failure = posix_spawn(&child, program.path.c_str(), &actions, &attributes, arguments.data(), environment.data());
+  failure = posix_spawn(&child, program.path.c_str(), &actions, &attributes, arguments.data(),
+                        environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return failure == 0 ? child : -1;

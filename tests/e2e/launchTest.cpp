@@ -143,8 +143,8 @@ TEST_F(Launch, CycleAnswerYGoesOnBelowTheCommandsOutputInTheRootDirectory) {
   std::size_t nextFrame = output.find("Abort", launched);
   ASSERT_NE(nextFrame, std::string::npos);
   std::vector<std::string> rows = screenAfter(output.substr(0, nextFrame + 5));
-  auto launchedRow = std::find_if(rows.begin(), rows.end(),
-                                  [](const std::string& row) { return row.find("LAUNCHED") != std::string::npos; });
+  auto showsLaunched = [](const std::string& row) { return row.find("LAUNCHED") != std::string::npos; };
+  auto launchedRow = std::find_if(rows.begin(), rows.end(), showsLaunched);
   ASSERT_NE(launchedRow, rows.end());
   ASSERT_LT(launchedRow + 3, rows.end());
   EXPECT_EQ(launchedRow[1].substr(0, 21), " Current time 12:00:0") << launchedRow[1];

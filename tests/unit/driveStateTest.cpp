@@ -75,7 +75,8 @@ TEST(DriveState, TakesBackOnlyItsOwnRunsTable) {
   DriveState otherRoots = back;
   otherRoots.table.hostRoot[2] = "/";
   for (const std::string& handedBack :
-       {std::string(), std::string("TDRV1 junk"), encodeDriveState(foreignToken), encodeDriveState(otherRoots)}) {
+       {std::string(), std::string("TDRV1 junk"), encodeDriveState(foreignToken),
+        encodeDriveState(otherRoots)}) {
     DriveTable untouched = sent.table;
     EXPECT_FALSE(takeOverDriveState(untouched, handedBack, sent.token));
     EXPECT_EQ(untouched.currentDirectory, sent.table.currentDirectory);

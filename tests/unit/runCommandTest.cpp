@@ -53,7 +53,8 @@ class RunCommand : public ::testing::Test {
                    "cd \"$(dirname \"$0\")\" && printf '%s|' \"$#\" \"$@\" > ran.txt\n"
                    "echo \"$OLDPWD\" > cwd.txt\n"
                    "grep SigIgn /proc/$$/status > ignored.txt\n"
-                   "[ -n \"$TARNWICK_DRIVE_STATE\" ] && [ -n \"$TARNWICK_DRIVE_RETURN\" ] && echo yes > channel.txt\n"
+                   "[ -n \"$TARNWICK_DRIVE_STATE\" ] && [ -n \"$TARNWICK_DRIVE_RETURN\" ] &&"
+                   " echo yes > channel.txt\n"
                    "eval \"echo TDRV1 junk >&$TARNWICK_DRIVE_RETURN\"\n"
                    "exit 3\n");
     chmod((folder / "REC.SH").c_str(), 0755);
@@ -79,7 +80,8 @@ class RunCommand : public ::testing::Test {
 
 TEST_F(RunCommand, AnInterpreterThatCannotStartGives5AfterTheTakeBack) {
   writeFileBytes(folder / "PLAIN.TXT", "not a program\n");
-  for (const char* comspec : {"C:\\MISSING.EXE", "C:\\NODIR\\X.EXE", "Q:\\X.EXE", "C:\\OTHER", "C:\\PLAIN.TXT", ""}) {
+  for (const char* comspec :
+       {"C:\\MISSING.EXE", "C:\\NODIR\\X.EXE", "Q:\\X.EXE", "C:\\OTHER", "C:\\PLAIN.TXT", ""}) {
     SCOPED_TRACE(comspec);
     setenv("COMSPEC", comspec, 1);
     EXPECT_EQ(errorRaisedBy([] { runCommand("echo hi"); }), 5);
