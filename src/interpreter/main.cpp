@@ -13,7 +13,7 @@ namespace {
 
 // "/C " and the command line: the rest, blanks included; "/C" alone is an empty command line.
 bool isOneCommand(const char* argument) {
-  return (argument[0] == '/' && (argument[1] == 'C' || argument[1] == 'c'));
+  return argument[0] == '/' && (argument[1] == 'C' || argument[1] == 'c');
 }
 
 Text commandOf(const char* argument) {
