@@ -1,0 +1,87 @@
+// The event launch through the command interpreter: from the place whose clock text equals the
+// event time to the moment the command starts, and the whole launch until the interpreter has
+// ended. Run with --benchmark_repetitions=20 for the median.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "system/drives.hpp"
+#include "system/errorTrap.hpp"
+#include "system/runCommand.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Drive C: a fresh folder, drive Z: the built interpreter's folder (beside the timer in the build
+// tree, one level above this program), COMSPEC naming it, as the timer's start sets them up.
+struct LaunchSetup {
+  std::string folder;
+  LaunchSetup() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    setenv("TARNWICK_DRIVE_C", folder.c_str(), 1);
+    if (getenv("TARNWICK_DRIVE_Z") == nullptr) {
+      setenv("TARNWICK_DRIVE_Z", self.parent_path().parent_path().c_str(), 1);
+    }
+    unsetenv("COMSPEC");
+    std::filesystem::current_path(folder);
+    resetErrorTrap();
+    startDrives();
+    provideComspec();
+  }
+  ~LaunchSetup() {
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+LaunchSetup& launchSetup() {
+  static LaunchSetup setup;
+  return setup;
+}
+
+// The command writes one byte on an inherited pipe as it starts; a thread notes when it arrives.
+void launchToCommandStart(benchmark::State& state) {
+  launchSetup();
+  int ends[2];
+  if (pipe(ends) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  Text command = "echo >&" + std::to_string(ends[1]);
+  for (auto _ : state) {
+    Clock::time_point started{};
+    std::thread reader([&] {
+      char byte = 0;
+      if (read(ends[0], &byte, 1) == 1) started = Clock::now();
+    });
+    Clock::time_point launched = Clock::now();
+    changeDirectory("C:\\");
+    runCommand(command);
+    reader.join();
+    state.SetIterationTime(std::chrono::duration<double>(started - launched).count());
+  }
+  close(ends[0]);
+  close(ends[1]);
+}
+BENCHMARK(launchToCommandStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void launchUntilInterpreterEnded(benchmark::State& state) {
+  launchSetup();
+  for (auto _ : state) {
+    changeDirectory("C:\\");
+    runCommand(":");
+    runCommand("cd\\");
+  }
+}
+BENCHMARK(launchUntilInterpreterEnded)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "system/comspec.hpp"
+#include "system/runCommand.hpp"
+
+namespace {
+
+Text pathFrom(std::vector<std::string> strings) {
+  std::vector<char*> environment;
+  for (std::string& entry : strings) environment.push_back(entry.data());
+  environment.push_back(nullptr);
+  return interpreterPath(environment.data());
+}
+
+}  // namespace
+
+TEST(Comspec, TheFirstStringThatBeginsWithComspecInCapitalsNamesTheInterpreter) {
+  struct Case {
+    std::vector<std::string> environment;
+    Text path;
+  };
+  const Case cases[] = {
+      {{"PATH=/bin", "COMSPEC=C:\\DOS\\COMMAND.COM"}, "C:\\DOS\\COMMAND.COM"},
+      {{"COMSPEC=Z:\\FIRST", "COMSPEC=Z:\\SECOND"}, "Z:\\FIRST"},
+      {{"comspec=Z:\\LOWER", "ComSpec=Z:\\MIXED"}, "\\COMMAND.COM"},
+      {{"comspec=Z:\\LOWER", "COMSPEC=Z:\\UPPER"}, "Z:\\UPPER"},
+      {{"COMSPEC= padded = \\X "}, " padded = \\X "},  // the value as it stands
+      {{"COMSPEC="}, ""},
+      {{"COMSPECX=Z:\\NOT", "XCOMSPEC=Z:\\NOT", "COMSPEC"}, "\\COMMAND.COM"},
+      {{}, "\\COMMAND.COM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(pathFrom(c.environment), c.path);
+  }
+}
+
+// At start a COMSPEC is put into an environment that has none; one that is there stays.
+TEST(Comspec, StartUpProvidesTheProjectsInterpreterOnlyWhenThereIsNone) {
+  const char* found = getenv("COMSPEC");
+  std::string saved = found != nullptr ? found : "";
+  unsetenv("COMSPEC");
+  setenv("comspec", "Z:\\LOWER", 1);
+  provideComspec();
+  EXPECT_EQ(interpreterPath(), "Z:\\TARNWICK-COMMAND");
+  setenv("COMSPEC", "C:\\OWN.EXE", 1);
+  provideComspec();
+  EXPECT_EQ(interpreterPath(), "C:\\OWN.EXE");
+  unsetenv("comspec");
+  if (found != nullptr) {
+    setenv("COMSPEC", saved.c_str(), 1);
+  } else {
+    unsetenv("COMSPEC");
+  }
+}

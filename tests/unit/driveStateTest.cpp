@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "system/driveState.hpp"
+
+namespace {
+
+DriveState sampleState() {
+  DriveState state;
+  state.table.hostRoot[0] = "/tmp/floppy";
+  state.table.hostRoot[2] = "/home/user/dos c";
+  state.table.hostRoot[25] = "/usr/libexec/tarnwick";
+  state.table.currentDirectory[2] = "TELIX/Sub dir";
+  state.table.currentDirectory[0] = "a,b:c\n\xC3\xA9";  // every byte but NUL travels
+  state.table.currentDrive = 2;
+  state.token = "0123456789abcdef0123456789abcdef";
+  return state;
+}
+
+}  // namespace
+
+TEST(DriveState, SurvivesTheRoundTrip) {
+  DriveState state = sampleState();
+  std::string encoded = encodeDriveState(state);
+  EXPECT_EQ(encoded.find('\0'), std::string::npos);
+  std::optional<DriveState> decoded = decodeDriveState(encoded);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->token, state.token);
+  EXPECT_EQ(decoded->table.hostRoot, state.table.hostRoot);
+  EXPECT_EQ(decoded->table.currentDirectory, state.table.currentDirectory);
+  EXPECT_EQ(decoded->table.currentDrive, 2);
+}
+
+TEST(DriveState, RefusesWhatItDidNotWrite) {
+  std::string good = encodeDriveState(sampleState());
+  DriveState outside = sampleState();
+  outside.table.currentDirectory[2] = "TELIX/../..";
+  DriveState absolute = sampleState();
+  absolute.table.currentDirectory[2] = "/etc";
+  DriveState unmappedCurrent = sampleState();
+  unmappedCurrent.table.currentDrive = 1;
+  DriveState badToken = sampleState();
+  badToken.token = "X Y";
+  const std::string cases[] = {
+      "",
+      "garbage",
+      good.substr(0, good.size() - 1),  // cut short
+      good + "1:x,",                    // something behind
+      "TDRV2" + good.substr(5),         // another format
+      encodeDriveState(outside),
+      encodeDriveState(absolute),
+      encodeDriveState(unmappedCurrent),
+      encodeDriveState(badToken),
+      std::string(good).replace(good.find("11:/tmp/floppy"), 2, "99"),  // a length that lies
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(decodeDriveState(text));
+  }
+}
+
+TEST(DriveState, TakesBackOnlyItsOwnRunsTable) {
+  DriveState sent = sampleState();
+  DriveState back = sent;
+  back.table.currentDirectory[2] = "";
+  back.table.currentDirectory[25] = "SUB";
+  back.table.currentDrive = 0;
+
+  DriveTable table = sent.table;
+  EXPECT_TRUE(takeOverDriveState(table, encodeDriveState(back), sent.token));
+  EXPECT_EQ(table.currentDirectory, back.table.currentDirectory);
+  EXPECT_EQ(table.currentDrive, 0);
+
+  DriveState foreignToken = back;
+  foreignToken.token = "ffff";
+  DriveState otherRoots = back;
+  otherRoots.table.hostRoot[2] = "/";
+  for (const std::string& handedBack :
+       {std::string(), std::string("TDRV1 junk"), encodeDriveState(foreignToken),
+        encodeDriveState(otherRoots)}) {
+    DriveTable untouched = sent.table;
+    EXPECT_FALSE(takeOverDriveState(untouched, handedBack, sent.token));
+    EXPECT_EQ(untouched.currentDirectory, sent.table.currentDirectory);
+    EXPECT_EQ(untouched.currentDrive, 2);
+  }
+}

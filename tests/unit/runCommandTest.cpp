@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "support/raisedError.hpp"
+#include "support/scratchFolder.hpp"
+#include "system/drives.hpp"
+#include "system/runCommand.hpp"
+#include "system/signals.hpp"
+
+namespace {
+
+// Drive C: a scratch folder with the folders SUB and OTHER and a file on each level, drive D: a
+// second scratch folder, drive Z: the built interpreter's folder; the current directory C:\SUB.
+// COMSPEC is set by each test and put back at the end.
+class RunCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder / "Sub");
+    std::filesystem::create_directories(folder / "OTHER");
+    writeFileBytes(folder / "TARNWICK.CFG", "root\r\n");
+    writeFileBytes(folder / "Sub/TARNWICK.CFG", "sub\r\n");
+    const char* comspec = getenv("COMSPEC");
+    if (comspec != nullptr) savedComspec = comspec;
+    hadComspec = comspec != nullptr;
+    setenv("TARNWICK_DRIVE_C", folder.path.c_str(), 1);
+    setenv("TARNWICK_DRIVE_D", secondDrive.path.c_str(), 1);
+    setenv("TARNWICK_DRIVE_Z", std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().c_str(), 1);
+    std::optional<DriveTable> drives = mappedDrives(folder / "Sub");
+    ASSERT_TRUE(drives);
+    driveTable() = *drives;
+    ignoreInterrupts(false);
+  }
+  void TearDown() override {
+    for (const char* name : {"TARNWICK_DRIVE_C", "TARNWICK_DRIVE_D", "TARNWICK_DRIVE_Z"}) unsetenv(name);
+    if (hadComspec) {
+      setenv("COMSPEC", savedComspec.c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+    driveTable() = DriveTable{};
+  }
+
+  // A foreign interpreter: a script that notes its arguments, its directory, the signals it
+  // ignores and the channel variables it got, and ends with an error code of its own.
+  void useRecordingInterpreter() {
+    writeFileBytes(folder / "REC.SH",
+                   "#!/bin/sh\n"
+                   "cd \"$(dirname \"$0\")\" && printf '%s|' \"$#\" \"$@\" > ran.txt\n"
+                   "echo \"$OLDPWD\" > cwd.txt\n"
+                   "grep SigIgn /proc/$$/status > ignored.txt\n"
+                   "[ -n \"$TARNWICK_DRIVE_STATE\" ] && [ -n \"$TARNWICK_DRIVE_RETURN\" ] &&"
+                   " echo yes > channel.txt\n"
+                   "eval \"echo TDRV1 junk >&$TARNWICK_DRIVE_RETURN\"\n"
+                   "exit 3\n");
+    chmod((folder / "REC.SH").c_str(), 0755);
+    setenv("COMSPEC", "C:\\REC.SH", 1);
+  }
+
+  void useOwnInterpreter() { setenv("COMSPEC", "Z:\\TARNWICK-COMMAND", 1); }
+
+  // A signal handled again after the command: SIGINT is not left ignored.
+  static bool interruptsHandled() {
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    return current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL;
+  }
+
+  ScratchFolder folder;
+  ScratchFolder secondDrive;
+  std::string savedComspec;
+  bool hadComspec = false;
+};
+
+}  // namespace
+
+TEST_F(RunCommand, AnInterpreterThatCannotStartGives5AfterTheTakeBack) {
+  writeFileBytes(folder / "PLAIN.TXT", "not a program\n");
+  for (const char* comspec :
+       {"C:\\MISSING.EXE", "C:\\NODIR\\X.EXE", "Q:\\X.EXE", "C:\\OTHER", "C:\\PLAIN.TXT", ""}) {
+    SCOPED_TRACE(comspec);
+    setenv("COMSPEC", comspec, 1);
+    EXPECT_EQ(errorRaisedBy([] { runCommand("echo hi"); }), 5);
+    EXPECT_TRUE(interruptsHandled());
+  }
+}
+
+TEST_F(RunCommand, TheInterpreterGetsTheTailInTheCurrentDirectoryWithDefaultSignals) {
+  useRecordingInterpreter();
+  // Ignored here, as in the timer; the interpreter must not inherit that.
+  signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    Text command;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {"", "0|"},
+      {" echo  hi ", "1|/C  echo  hi |"},
+      {Text(124, 'x'), "1|/C " + std::string(124, 'x') + "|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    std::filesystem::remove(folder / "ran.txt");
+    EXPECT_EQ(errorRaisedBy([&] { runCommand(c.command); }), 0);  // its exit code 3 is ignored
+    EXPECT_EQ(readFileBytes(folder / "ran.txt"), c.recorded);
+  }
+  EXPECT_EQ(readFileBytes(folder / "cwd.txt"), (folder / "Sub") + "\n");
+  // No signal of 1..31 ignored (the C library's own two above them are its business, as in
+  // system(3)).
+  std::string ignored = readFileBytes(folder / "ignored.txt");
+  ASSERT_EQ(ignored.substr(0, 8), "SigIgn:\t");
+  EXPECT_EQ(std::stoull(ignored.substr(8), nullptr, 16) & 0x7FFFFFFFull, 0u) << ignored;
+  EXPECT_EQ(readFileBytes(folder / "channel.txt"), "yes\n");
+  // What it wrote back is no drive table: nothing changed.
+  EXPECT_EQ(driveTable().currentDirectory[2], "Sub");
+  EXPECT_TRUE(interruptsHandled());
+}
+
+TEST_F(RunCommand, ACommandOver124CharactersGives5WithNothingRun) {
+  useRecordingInterpreter();
+  EXPECT_EQ(errorRaisedBy([] { runCommand(Text(125, 'x')); }), 5);
+  EXPECT_FALSE(std::filesystem::exists(folder / "ran.txt"));
+}
+
+TEST_F(RunCommand, DirectoryChangesOfTheInterpreterStayInForce) {
+  useOwnInterpreter();
+  EXPECT_EQ(errorRaisedBy([] { runCommand("cd\\"); }), 0);
+  EXPECT_EQ(driveTable().currentDirectory[2], "");
+  EXPECT_EQ(hostFileName("tarnwick.cfg"), folder / "TARNWICK.CFG");
+
+  EXPECT_EQ(errorRaisedBy([] { runCommand("cd sub"); }), 0);
+  EXPECT_EQ(hostFileName("tarnwick.cfg"), folder / "Sub/TARNWICK.CFG");
+
+  // Another drive's directory changes, the current drive stays; a bare "D:" changes it.
+  std::filesystem::create_directories(secondDrive / "WORK");
+  EXPECT_EQ(errorRaisedBy([] { runCommand("cd d:\\work"); }), 0);
+  EXPECT_EQ(driveTable().currentDrive, 2);
+  EXPECT_EQ(errorRaisedBy([] { runCommand("D:"); }), 0);
+  EXPECT_EQ(driveTable().currentDrive, 3);
+  EXPECT_EQ(currentHostDirectory(), secondDrive / "WORK");
+}
+
+TEST_F(RunCommand, HostCommandsRunInTheCurrentDirectory) {
+  useOwnInterpreter();
+  EXPECT_EQ(errorRaisedBy([] { runCommand("pwd > here.txt; exit 4"); }), 0);
+  EXPECT_EQ(readFileBytes(folder / "Sub/here.txt"), (folder / "Sub") + "\n");
+  EXPECT_EQ(driveTable().currentDirectory[2], "Sub");
+}
