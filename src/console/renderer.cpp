@@ -174,6 +174,9 @@ void forgetTerminalContent() {
   state.cursorVisibility = Known::no;
   state.cursorStyle = -1;
   state.attributesPlain = false;
+  // The first frame after a command is due at once, so that what the program prints right after
+  // it shows beside the command's output.
+  state.haveFrameTime = false;
 }
 
 void noteTerminalResized() {
