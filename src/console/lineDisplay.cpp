@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/consoleOutput.hpp"
 #include "console/textScreen.hpp"
 
 namespace {
-
-// The editing shows on the display also while standard output is not the console, where the
-// screen's writing would otherwise go: for its span the screen writes to the display.
-struct OnDisplay {
-  OnDisplay() : outputWasConsole(consoleSetup().outputIsConsole) { consoleSetup().outputIsConsole = true; }
-  ~OnDisplay() { consoleSetup().outputIsConsole = outputWasConsole; }
-  OnDisplay(const OnDisplay&) = delete;
-  OnDisplay& operator=(const OnDisplay&) = delete;
-  bool outputWasConsole;
-};
 
 void placeCursor(int row, int column) {
   TextScreen& screen = theScreen();
@@ -61,7 +50,7 @@ void moveToCell(LineDisplay& display, std::size_t index) {
 }  // namespace
 
 LineDisplay startLineDisplay() {
-  OnDisplay onDisplay;
+  ScreenEcho echo;
   TextScreen& screen = theScreen();
   if (screen.cursorColumn == screen.screenColumns + 1) {
     writeCharacter(' ');
@@ -74,7 +63,7 @@ LineDisplay startLineDisplay() {
 }
 
 void showLine(LineDisplay& display, const LineEditor& editor) {
-  OnDisplay onDisplay;
+  ScreenEcho echo;
   const Text& line = editor.line;
   std::size_t from = static_cast<std::size_t>(
       std::mismatch(line.begin(), line.end(), display.shown.begin(), display.shown.end()).first - line.begin());
@@ -88,6 +77,6 @@ void showLine(LineDisplay& display, const LineEditor& editor) {
 }
 
 void endLineOnDisplay() {
-  OnDisplay onDisplay;
+  ScreenEcho echo;
   lineEnd();
 }

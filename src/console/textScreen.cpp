@@ -16,7 +16,9 @@ TextScreen screen;
 constexpr int tabWidth = 8;
 constexpr int scrollCountLimit = 1 << 20;  // far beyond any frame's needs; keeps the count bounded
 
-bool outputOnScreen() { return consoleSetup().outputIsConsole; }
+int echoes = 0;
+
+bool outputOnScreen() { return consoleSetup().outputIsConsole || echoes > 0; }
 
 ScreenCell* rowStart(int row) { return &screen.cell(row, 1); }
 
@@ -291,3 +293,7 @@ void noteDirectLineEnd() {
   }
   advanceLine();
 }
+
+ScreenEcho::ScreenEcho() { ++echoes; }
+
+ScreenEcho::~ScreenEcho() { --echoes; }

@@ -65,6 +65,15 @@ void hideCursor();
 void takeOverCursor();
 void restoreScreenAtEnd();
 
+// The line editor's echo: while one stands, writing goes to the screen even when standard output
+// is redirected, as typing shows where it is typed.
+struct ScreenEcho {
+  ScreenEcho();
+  ~ScreenEcho();
+  ScreenEcho(const ScreenEcho&) = delete;
+  ScreenEcho& operator=(const ScreenEcho&) = delete;
+};
+
 // After output that bypassed the model (the fatal report, the key prompt): the cursor moves down
 // a row for each line end.
 void noteDirectLineEnd();
