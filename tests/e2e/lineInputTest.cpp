@@ -7,6 +7,7 @@
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
+#include "support/timerRun.hpp"
 
 namespace {
 
@@ -78,11 +79,7 @@ TEST(LineInputOnTheConsole, CtrlCBreaksRightBehindTheTypedText) {
   program.send(terminalKeys::home);
   program.send(terminalKeys::ctrlC);
   ASSERT_TRUE(program.waitForText("Name? abc*Break*"));
-  ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
-  for (int press = 0; press < 100 && !program.hasEnded(); ++press) {
-    program.send(" ");
-    program.pump(std::chrono::milliseconds(100));
-  }
+  answerKeyPrompt(program);
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
   EXPECT_TRUE(program.cursor().visible);

@@ -94,16 +94,6 @@ struct EndCase {
   int exitCode;
 };
 
-// Keys that arrive during the prompt's pause are thrown away, and nothing shows when it is over:
-// a key is pressed again until the program ends.
-void answerKeyPrompt(PtyProgram& program) {
-  ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
-  for (int press = 0; press < 100 && !program.hasEnded(); ++press) {
-    program.send(" ");
-    program.pump(std::chrono::milliseconds(100));
-  }
-}
-
 void waitForClock(PtyProgram& program) {
   ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
 }

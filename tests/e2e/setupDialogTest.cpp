@@ -258,11 +258,7 @@ TEST(SetupDialogOnTheConsole, CtrlCAtAnyPromptLeavesTheFileAsItWas) {
     program.send("typed");
     program.send(terminalKeys::ctrlC);
     ASSERT_TRUE(program.waitForText(way[stop].first + "? typed*Break*"));
-    ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
-    for (int press = 0; press < 100 && !program.hasEnded(); ++press) {
-      program.send(" ");
-      program.pump(std::chrono::milliseconds(100));
-    }
+    answerKeyPrompt(program);
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitStatus().code, 0);
     EXPECT_EQ(readFileBytes(folder / "tarnwick.cfg"), fileOf(saved));

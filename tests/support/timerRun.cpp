@@ -1,5 +1,9 @@
 #include "support/timerRun.hpp"
 
+#include <gtest/gtest.h>
+
+#include "support/ptyProgram.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -34,4 +38,12 @@ long long secondsOfTimeText(const std::string& text) {
 double timeOfDayDistance(double first, double second) {
   double distance = std::fmod(std::fabs(first - second), 86400.0);
   return std::min(distance, 86400.0 - distance);
+}
+
+void answerKeyPrompt(PtyProgram& program) {
+  ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
+  for (int press = 0; press < 300 && !program.hasEnded(); ++press) {
+    program.send(" ");
+    program.pump(std::chrono::milliseconds(100));
+  }
 }

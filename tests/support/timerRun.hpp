@@ -19,3 +19,10 @@ long long secondsOfTimeText(const std::string& text);
 
 // The distance of two times of day in seconds, across midnight as well.
 double timeOfDayDistance(double first, double second);
+
+class PtyProgram;
+
+// Answers the key prompt ("Hit any key to return to system"). Keys that arrive during the prompt's
+// pause are thrown away, and nothing shows when it is over, so a key is pressed again and again
+// until the program ends.
+void answerKeyPrompt(PtyProgram& program);
