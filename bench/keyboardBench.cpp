@@ -1,58 +1,21 @@
 #include <benchmark/benchmark.h>
 
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include "console/consoleOutput.hpp"
+#include "benchConsole.hpp"
 #include "console/keyDecoder.hpp"
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
 
 namespace {
 
-// The keyboard on a pseudo-terminal of the benchmark's own, with nothing typed.
-class IdleKeyboard {
- public:
-  IdleKeyboard() {
-    saved = terminal();
-    savedSetup = consoleSetup();
-    openpty(&master, &slave, nullptr, nullptr, nullptr);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    terminal().fd = slave;
-    consoleSetup().inputIsConsole = true;
-    resetKeyboard();
-  }
-  ~IdleKeyboard() {
-    resetKeyboard();
-    terminal() = saved;
-    consoleSetup() = savedSetup;
-    close(master);
-    close(slave);
-  }
-  IdleKeyboard(const IdleKeyboard&) = delete;
-  IdleKeyboard& operator=(const IdleKeyboard&) = delete;
-
- private:
-  Terminal saved;
-  ConsoleSetup savedSetup;
-  int master = -1;
-  int slave = -1;
-};
-
 // The roving clock's call at every place: nothing waits, the terminal is asked once a millisecond.
 void pollKeyWithNothingWaiting(benchmark::State& state) {
-  IdleKeyboard keyboard;
+  BenchConsole console;
   for (auto _ : state) benchmark::DoNotOptimize(pollKey());
 }
 BENCHMARK(pollKeyWithNothingWaiting);
 
 // The same when every call asks the terminal: the cost that the millisecond spacing saves.
 void pollKeyAskingTheTerminalEveryCall(benchmark::State& state) {
-  IdleKeyboard keyboard;
+  BenchConsole console;
   for (auto _ : state) {
     resetKeyboard();
     benchmark::DoNotOptimize(pollKey());

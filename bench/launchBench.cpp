@@ -1,6 +1,7 @@
-// The event launch through the command interpreter: from the place whose clock text equals the
-// event time to the moment the command starts, and the whole launch until the interpreter has
-// ended. Run with --benchmark_repetitions=20 for the median.
+// The event launch through the command interpreter, with the console on a pseudo-terminal of the
+// benchmark's own: from the place whose clock text equals the event time (the directory change,
+// the bell, the terminal handed over) to the moment the command starts, as the median of 20
+// launches; and the whole launch until the interpreter has ended and the terminal is taken back.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "benchConsole.hpp"
+#include "console/consoleOutput.hpp"
+#include "console/textScreen.hpp"
 #include "system/drives.hpp"
 #include "system/errorTrap.hpp"
 #include "system/runCommand.hpp"
@@ -48,9 +52,18 @@ LaunchSetup& launchSetup() {
   return setup;
 }
 
+// The bell goes to standard output, which is the console in the program; here it is kept.
+struct CapturedOutput {
+  std::string bytes;
+  CapturedOutput() { captureStandardOutput(&bytes); }
+  ~CapturedOutput() { captureStandardOutput(nullptr); }
+};
+
 // The command writes one byte on an inherited pipe as it starts; a thread notes when it arrives.
 void launchToCommandStart(benchmark::State& state) {
   launchSetup();
+  BenchConsole console;
+  CapturedOutput output;
   int ends[2];
   if (pipe(ends) != 0) {
     state.SkipWithError("no pipe");
@@ -65,21 +78,32 @@ void launchToCommandStart(benchmark::State& state) {
     });
     Clock::time_point launched = Clock::now();
     changeDirectory("C:\\");
+    soundBell();
     runCommand(command);
     reader.join();
     state.SetIterationTime(std::chrono::duration<double>(started - launched).count());
+    output.bytes.clear();
   }
   close(ends[0]);
   close(ends[1]);
 }
-BENCHMARK(launchToCommandStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(launchToCommandStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 void launchUntilInterpreterEnded(benchmark::State& state) {
   launchSetup();
+  BenchConsole console;
+  CapturedOutput output;
   for (auto _ : state) {
     changeDirectory("C:\\");
+    soundBell();
     runCommand(":");
     runCommand("cd\\");
+    output.bytes.clear();
   }
 }
 BENCHMARK(launchUntilInterpreterEnded)->Unit(benchmark::kMillisecond);
