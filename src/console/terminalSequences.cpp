@@ -34,8 +34,7 @@ std::array<GlyphBytes, 256> buildGlyphTable() {
   for (unsigned code = 0; code < 256; ++code) {
     std::string bytes;
     appendUtf8(glyphOf(static_cast<std::uint8_t>(code)), bytes);
-    table[code].length = static_cast<std::uint8_t>(bytes.size());
-    for (std::size_t at = 0; at < bytes.size(); ++at) table[code].bytes[at] = bytes[at];
+    table[code].length = static_cast<std::uint8_t>(bytes.copy(table[code].bytes, sizeof table[code].bytes));
   }
   return table;
 }

@@ -129,7 +129,8 @@ Text readRecord(ReadBuffer& input) {
   Text cut;
   if (*first == quote) {
     cutter.take();
-    cut = "\"" + cutter.quotedRecord();
+    cut = cutter.quotedRecord();
+    cut.insert(cut.begin(), '"');
   } else {
     cut = cutter.plainRecord();
   }

@@ -32,7 +32,8 @@ std::string fakeTimeLibrary() {
 }
 
 Environment shiftedClock(long long offsetSeconds) {
-  std::string offset = (offsetSeconds < 0 ? "" : "+") + std::to_string(offsetSeconds);
+  std::string offset = std::to_string(offsetSeconds);
+  if (offsetSeconds >= 0) offset.insert(offset.begin(), '+');
   // The sanitizer runtime refuses a preloaded library ahead of it unless told that it may be so.
   std::string sanitizerOptions = "verify_asan_link_order=0";
   if (const char* given = getenv("ASAN_OPTIONS"); given != nullptr && *given != 0) {
