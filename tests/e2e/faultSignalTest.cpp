@@ -83,3 +83,47 @@ TEST(EndSignalInTheDialog, RestoresTheTerminalAndKeepsTheFile) {
     }
   }
 }
+
+namespace {
+
+struct PromptEnd {
+  const char* title;
+  std::string schedule;  // the file's bytes
+  void (*bringAbout)(PtyProgram&);
+  int exitCode;  // that of the end that showed the key prompt
+};
+
+const PromptEnd promptEnds[] = {
+    // A file of three records fails at the first load.
+    {"a fatal report", scheduleFileText({"12:00:00", "echo hi", "C:\\"}), [](PtyProgram&) {}, 1},
+    {"the break", fileOf(saved),
+     [](PtyProgram& program) {
+       ASSERT_TRUE(program.waitForText("Time For Scheduled Event 12:00:00"));
+       program.send(terminalKeys::f1);
+       ASSERT_TRUE(program.waitForText(way[0].prompt + "?"));
+       program.send(terminalKeys::ctrlC);
+     },
+     0},
+};
+
+}  // namespace
+
+TEST(EndSignalAtTheKeyPrompt, EndsWithTheExitCodeOfTheEndUnderWay) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    for (const PromptEnd& end : promptEnds) {
+      SCOPED_TRACE((signalNumber == SIGTERM ? "SIGTERM after " : "SIGHUP after ") + std::string(end.title));
+      ScratchFolder folder;
+      writeFileBytes(folder / "TARNWICK.CFG", end.schedule);
+      PtyProgram program(timerInFolder(folder));
+      end.bringAbout(program);
+      ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
+      program.sendSignal(signalNumber);
+      ASSERT_TRUE(program.waitForExit());
+      EXPECT_TRUE(program.exitStatus().exited) << program.exitStatus().text();
+      EXPECT_EQ(program.exitStatus().code, end.exitCode);
+      EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+      EXPECT_TRUE(program.cursor().visible);
+      EXPECT_EQ(readFileBytes(folder / "TARNWICK.CFG"), end.schedule);
+    }
+  }
+}
