@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "support/programSetup.hpp"
+
+// What the fault tests share: a timer that goes straight into the setup dialog with redirected
+// input, the answers that save a schedule, and what is left on the drive afterwards.
+
+struct Schedule {
+  std::string eventTime, programName, programPath, cycleAnswer;
+};
+
+// The file's bytes for the schedule: each field followed by CR LF.
+std::string fileOf(const Schedule& schedule);
+
+// The timer on drive C: at the host folder `root`, started in its folder START, which holds no
+// schedule file: the first load fails and the dialog opens on the file in the root.
+ProgramSetup timerBelowRoot(const std::string& root);
+
+// The typed lines, each followed by Enter.
+std::string typedLines(const std::vector<std::string>& lines);
+
+// The dialog's answers that type the schedule and confirm it, and so save it.
+std::vector<std::string> answersSaving(const Schedule& schedule);
+
+// The message of the fatal report in the output ("Disk full"), or empty when there is none.
+std::string fatalMessageIn(const std::string& output);
+
+// The names in a host folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder);
