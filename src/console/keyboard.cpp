@@ -206,11 +206,14 @@ void discardTypeAhead() {
   keyboard.decoder.pending.clear();
 }
 
+// The program is ending already while it waits here: an end signal ends the wait as a key does,
+// and the end under way keeps its exit code.
 void waitAnyKey() {
   if (terminal().fd < 0) return;
   flushStandardOutput();
   for (;;) {
-    takeWaitSignals();
+    if (endRequested()) return;
+    if (takeResizeSignal()) noteTerminalResized();
     look(Clock::now());
     if (!keyboard.keys.empty()) break;
     if (keyboard.hungUp || waitForInput() == Wake::hangUp) return;
@@ -218,8 +221,7 @@ void waitAnyKey() {
   keyboard.keys.pop_front();
   // The rest of the key's sequence is taken too, so that none of it reaches the shell.
   while (burstPending()) {
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp) return;
-    takeWaitSignals();
+    if (keyboard.hungUp || waitForInput() == Wake::hangUp || endRequested()) return;
     look(Clock::now());
   }
 }

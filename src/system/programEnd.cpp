@@ -1,7 +1,5 @@
 #include "system/programEnd.hpp"
 
-#include <algorithm>
-
 #include "console/consoleOutput.hpp"
 #include "console/keyboard.hpp"
 #include "console/textScreen.hpp"
@@ -37,14 +35,7 @@ void keyPrompt() {
   }
   if (trap.errorCode < firstStartUpFailure) {
     const ConsoleSetup& setup = consoleSetup();
-    if (trap.errorCode != 0 && setup.inputIsConsole && setup.outputIsConsole) {
-      try {
-        keyPrompt();
-      } catch (const ProgramEnd& cutShort) {
-        // An end signal at the prompt has ended the program; a failure keeps its exit code.
-        throw ProgramEnd{std::max(cutShort.exitCode, exitCode)};
-      }
-    }
+    if (trap.errorCode != 0 && setup.inputIsConsole && setup.outputIsConsole) keyPrompt();
     restoreScreenAtEnd();
   }
   stopConsole();
