@@ -1,31 +1,129 @@
-// Feeds arbitrary terminal input, cut into reads at arbitrary places, through the key decoder.
+// Feeds arbitrary terminal input through the key decoder, cut into reads at arbitrary places, and
+// checks that the cuts change nothing: the keys and the cursor report are those of each burst
+// decoded in one piece. Only the end of a burst may end a sequence early, and it is the same in
+// every decoding here. What waits between reads stays short, and nothing waits after a burst.
+//
+// Input: a flag byte (bit 7: a cursor report is expected; bit 6: the bytes come in several
+// bursts), four bytes that seed the places of the cuts, then the terminal's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/keyDecoder.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  // The first byte chooses where reads end and whether a cursor report is expected.
-  unsigned cuts = data[0];
-  std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+namespace {
+
+// Bytes that may wait for the rest of a sequence: far more than the longest key sequence.
+constexpr std::size_t pendingBound = 64;
+
+void fail(const char* what) {
+  std::fprintf(stderr, "fault: key decoder: %s\n", what);
+  std::abort();
+}
+
+// A small generator of cut places, so that one input stands for one fixed set of cuts.
+struct Cuts {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  // 1..limit, short lengths more often than long ones.
+  std::size_t length(std::size_t limit) {
+    std::uint32_t r = next();
+    std::size_t cap = (r & 3) == 0 ? limit : 4;
+    return 1 + (r >> 2) % cap;
+  }
+};
+
+struct Decoding {
   KeyDecoder decoder;
-  decoder.expectCursorReport = (cuts & 0x80) != 0;
   std::deque<BiosKey> keys;
   std::optional<CursorReport> report;
-  std::size_t step = (cuts & 0x0F) + 1;
-  while (!input.empty()) {
-    std::string_view chunk = input.substr(0, step);
-    input.remove_prefix(chunk.size());
-    decodeKeys(decoder, chunk, (cuts & 0x40) != 0, keys, report);
-    // A decoder that never settles would keep unbounded bytes pending.
-    if (decoder.pending.size() > 64) std::abort();
+
+  void feed(std::string_view bytes, bool endOfBurst) {
+    std::optional<CursorReport> got;
+    decodeKeys(decoder, bytes, endOfBurst, keys, got);
+    if (got) {
+      if (report) fail("a second cursor report without a request");
+      report = got;
+    }
+    if (endOfBurst && !decoder.pending.empty()) fail("bytes pending after the end of a burst");
+    if (decoder.pending.size() > pendingBound) fail("pending input grows without bound");
   }
-  decodeKeys(decoder, {}, true, keys, report);
-  if (!decoder.pending.empty()) std::abort();
+};
+
+// The bursts decoded one piece each.
+Decoding whole(const std::vector<std::string_view>& bursts, bool expectReport) {
+  Decoding d;
+  d.decoder.expectCursorReport = expectReport;
+  for (std::string_view burst : bursts) d.feed(burst, true);
+  return d;
+}
+
+// Each burst cut into reads of the lengths that `cutLength` gives, then ended as the keyboard
+// ends a burst: a decode of no bytes.
+template <class CutLength>
+Decoding cut(const std::vector<std::string_view>& bursts, bool expectReport, CutLength cutLength) {
+  Decoding d;
+  d.decoder.expectCursorReport = expectReport;
+  for (std::string_view burst : bursts) {
+    while (!burst.empty()) {
+      std::string_view chunk = burst.substr(0, cutLength());
+      burst.remove_prefix(chunk.size());
+      d.feed(chunk, false);
+    }
+    d.feed({}, true);
+  }
+  return d;
+}
+
+bool sameReport(const std::optional<CursorReport>& a, const std::optional<CursorReport>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->row == b->row && a->column == b->column);
+}
+
+void checkKeys(const Decoding& d) {
+  for (const BiosKey& key : d.keys) {
+    // {0, 0} is the break key's code, which only a signal may put into the buffer.
+    if (key.character == 0 && key.scanCode == 0) fail("a key with both codes 0");
+    if (key.character != 0 && key.scanCode != 0) fail("a character key with a scan code");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 5) return 0;
+  bool expectReport = (data[0] & 0x80) != 0;
+  bool severalBursts = (data[0] & 0x40) != 0;
+  Cuts cuts{(std::uint32_t{data[1]} << 24 | std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 8 |
+             std::uint32_t{data[4]}) | 1u};
+  std::string_view input(reinterpret_cast<const char*>(data + 5), size - 5);
+
+  std::vector<std::string_view> bursts;
+  while (!input.empty()) {
+    std::size_t length = severalBursts ? cuts.length(64) : input.size();
+    bursts.push_back(input.substr(0, length));
+    input.remove_prefix(bursts.back().size());
+  }
+
+  Decoding reference = whole(bursts, expectReport);
+  Decoding byByte = cut(bursts, expectReport, [] { return std::size_t{1}; });
+  Decoding byCuts = cut(bursts, expectReport, [&] { return cuts.length(48); });
+  checkKeys(reference);
+  if (byByte.keys != reference.keys || !sameReport(byByte.report, reference.report)) {
+    fail("reads of one byte give other keys than the whole burst");
+  }
+  if (byCuts.keys != reference.keys || !sameReport(byCuts.report, reference.report)) {
+    fail("reads cut at other places give other keys than the whole burst");
+  }
   return 0;
 }

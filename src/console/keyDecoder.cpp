@@ -15,7 +15,8 @@ namespace {
 
 constexpr unsigned char escape = 0x1B;
 
-// Longer runs without a final byte are no key: they are taken whole as an unknown one.
+// Longer runs without a final byte are no key: their first bytes are taken as an unknown one, cut
+// at this length whether more bytes have come yet or not.
 constexpr std::size_t longestSequence = 32;
 
 constexpr BiosKey unknownKey{0, unknownScanCode};
@@ -37,6 +38,9 @@ Decoded sequenceOf(std::size_t length, std::optional<SequenceMatch> match) {
   if (!match) return keyOf(length, unknownKey);
   return {Decoded::key, length, sequenceKeyCode(*match), {}, match};
 }
+
+// Whether there is a byte at `at` that may still belong to the sequence's run.
+bool withinRun(std::string_view bytes, std::size_t at) { return at < bytes.size() && at < longestSequence; }
 
 bool isParameterByte(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediateByte(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
@@ -119,17 +123,19 @@ Decoded controlSequence(std::string_view bytes, bool expectCursorReport) {
     if (!isFinalByte(final)) return keyOf(3, unknownKey);
     return sequenceOf(4, linuxConsoleSequence(static_cast<char>(final)));
   }
-  while (at < bytes.size() && isParameterByte(static_cast<unsigned char>(bytes[at]))) ++at;
+  while (withinRun(bytes, at) && isParameterByte(static_cast<unsigned char>(bytes[at]))) ++at;
+  if (at == longestSequence) return keyOf(at, unknownKey);
   std::string_view parameterText = bytes.substr(2, at - 2);
   if (at < bytes.size() && bytes[at] == '$' && !parameterText.empty()) {
     return sequenceOf(at + 1, numberedKey('$', parametersOf(parameterText)));
   }
   bool intermediates = false;
-  while (at < bytes.size() && isIntermediateByte(static_cast<unsigned char>(bytes[at]))) {
+  while (withinRun(bytes, at) && isIntermediateByte(static_cast<unsigned char>(bytes[at]))) {
     ++at;
     intermediates = true;
   }
-  if (at == bytes.size()) return at >= longestSequence ? keyOf(at, unknownKey) : incompleteSequence();
+  if (at == longestSequence) return keyOf(at, unknownKey);
+  if (at == bytes.size()) return incompleteSequence();
   auto final = static_cast<unsigned char>(bytes[at]);
   if (!isFinalByte(final)) return keyOf(at, unknownKey);  // broken off: taken up to the stray byte
   std::size_t length = at + 1;
@@ -149,8 +155,9 @@ Decoded controlSequence(std::string_view bytes, bool expectCursorReport) {
 // Alt+O, and that byte a key of its own.
 Decoded singleShiftSequence(std::string_view bytes) {
   std::size_t at = 2;
-  while (at < bytes.size() && isParameterByte(static_cast<unsigned char>(bytes[at]))) ++at;
-  if (at == bytes.size()) return at >= longestSequence ? keyOf(at, unknownKey) : incompleteSequence();
+  while (withinRun(bytes, at) && isParameterByte(static_cast<unsigned char>(bytes[at]))) ++at;
+  if (at == longestSequence) return keyOf(at, unknownKey);
+  if (at == bytes.size()) return incompleteSequence();
   auto final = static_cast<unsigned char>(bytes[at]);
   if (!isFinalByte(final)) return at == 2 ? keyOf(2, altKeyCode('O')) : keyOf(at, unknownKey);
   std::size_t length = at + 1;

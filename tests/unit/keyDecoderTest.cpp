@@ -191,6 +191,13 @@ const std::vector<Case> completeInput = {
     {"\033[1\x03", {unknown, character(3)}},  // broken off by a control byte
     {"\033[1\033[B", {unknown, extended(80)}},
     {"\033O\r", {extended(24), character(13)}},
+    // a run of 32 bytes without a final one is a key of its own, however long it goes on: what
+    // follows is the same whether it came in the same read or in a later one
+    {"\033[" + std::string(30, '1') + "~x", {unknown, character('~'), character('x')}},
+    {"\033[" + std::string(29, '1') + "$~", {unknown, character('~')}},
+    {"\033[1" + std::string(29, ' ') + "~", {unknown, character('~')}},
+    {"\033O" + std::string(30, '>') + "P", {unknown, character('P')}},
+    {"\033\033O" + std::string(30, '>') + "P", {unknown, character('P')}},
 };
 
 TEST(KeyDecoder, CompleteInputGivesThePcKeys) {
