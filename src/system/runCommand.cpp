@@ -8,7 +8,7 @@
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "system/commandTail.hpp"
-#include "system/comspec.hpp"
+#include "system/interpreterPath.hpp"
 #include "system/driveChannel.hpp"
 #include "system/drives.hpp"
 #include "system/errorTrap.hpp"

@@ -89,16 +89,6 @@ TEST(InterruptedSave, AKillLeavesOneWholeFileThatTheNextStartWorksWith) {
   }
 }
 
-namespace {
-
-void answer(PtyProgram& program, const std::string& prompt, const std::string& line) {
-  ASSERT_TRUE(program.waitForText(prompt + "?"));
-  program.send(line);
-  program.send(terminalKeys::enter);
-}
-
-}  // namespace
-
 TEST(InterruptedSave, AnEndSignalLetsItFinish) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
@@ -110,13 +100,13 @@ TEST(InterruptedSave, AnEndSignalLetsItFinish) {
     PtyProgram program(setup);
     ASSERT_TRUE(program.waitForText("Time For Scheduled Event " + oldSchedule.eventTime));
     program.send(terminalKeys::f1);
-    answer(program, "Would You Like To Change The Event Time or Abort", "y");
-    answer(program, "Would You Like To Abort Now", "n");
-    answer(program, "Enter The Time For The Event.", typedSchedule.eventTime);
-    answer(program, "Enter The File Or Program That You Wish To Schedule", typedSchedule.programName);
-    answer(program, "ie, C:\\telix", typedSchedule.programPath);
-    answer(program, "Enter Y for EVENT TIME To Continue with Cycle", typedSchedule.cycleAnswer);
-    answer(program, "Is this correct", "");
+    answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
+    answerPrompt(program, "Would You Like To Abort Now", "n");
+    answerPrompt(program, "Enter The Time For The Event.", typedSchedule.eventTime);
+    answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", typedSchedule.programName);
+    answerPrompt(program, "ie, C:\\telix", typedSchedule.programPath);
+    answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", typedSchedule.cycleAnswer);
+    answerPrompt(program, "Is this correct", "");
     ASSERT_TRUE(program.waitFor([&] { return hold.reached(); }, "the save held"));
     // The signal is pending before the save may go on.
     program.sendSignal(signalNumber);

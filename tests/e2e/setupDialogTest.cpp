@@ -196,12 +196,6 @@ void waitForClock(PtyProgram& program, const std::string& eventTime) {
   ASSERT_TRUE(program.waitForText("Time For Scheduled Event " + eventTime));
 }
 
-void answer(PtyProgram& program, const std::string& prompt, const std::string& line) {
-  ASSERT_TRUE(program.waitForText(prompt + "?"));
-  program.send(line);
-  program.send(terminalKeys::enter);
-}
-
 }  // namespace
 
 TEST(SetupDialogOnTheConsole, F1ShowsTheBannerAndSavesANewSchedule) {
@@ -222,13 +216,13 @@ TEST(SetupDialogOnTheConsole, F1ShowsTheBannerAndSavesANewSchedule) {
   EXPECT_EQ(program.cursor().row, 18);
   EXPECT_EQ(program.cursor().column, 51);
 
-  answer(program, firstQuestion, "y");
-  answer(program, abortQuestion, "n");
+  answerPrompt(program, firstQuestion, "y");
+  answerPrompt(program, abortQuestion, "n");
   ASSERT_TRUE(program.waitForText("The Current Time Is "));
-  answer(program, timePrompt, "23:59:58");
-  answer(program, programPrompt, "echo event");
-  answer(program, pathPrompt, "C:\\");
-  answer(program, cyclePrompt, "N");
+  answerPrompt(program, timePrompt, "23:59:58");
+  answerPrompt(program, programPrompt, "echo event");
+  answerPrompt(program, pathPrompt, "C:\\");
+  answerPrompt(program, cyclePrompt, "N");
   ASSERT_TRUE(program.waitForText(confirmPrompt + "?"));
   EXPECT_EQ(program.rowText(4), "C:\\\\echo event");
   program.send(terminalKeys::enter);
@@ -253,7 +247,7 @@ TEST(SetupDialogOnTheConsole, CtrlCAtAnyPromptLeavesTheFileAsItWas) {
     PtyProgram program(timerInFolder(folder));
     waitForClock(program, saved.eventTime);
     program.send(terminalKeys::f1);
-    for (std::size_t step = 0; step < stop; ++step) answer(program, way[step].first, way[step].second);
+    for (std::size_t step = 0; step < stop; ++step) answerPrompt(program, way[step].first, way[step].second);
     ASSERT_TRUE(program.waitForText(way[stop].first + "?"));
     program.send("typed");
     program.send(terminalKeys::ctrlC);

@@ -12,16 +12,6 @@
 #include "support/terminalSettings.hpp"
 #include "support/timerRun.hpp"
 
-namespace {
-
-void answer(PtyProgram& program, const std::string& prompt, const std::string& line) {
-  ASSERT_TRUE(program.waitForText(prompt + "?"));
-  program.send(line);
-  program.send(terminalKeys::enter);
-}
-
-}  // namespace
-
 TEST(WholeProgram, FirstRunDialogSavedScheduleClockEventAndEnd) {
   ScratchFolder folder;
   // A directory whose name holds a comma: typed in quotes, saved in quotes, loaded back whole.
@@ -31,18 +21,18 @@ TEST(WholeProgram, FirstRunDialogSavedScheduleClockEventAndEnd) {
   unsetenv("COMSPEC");
   PtyProgram program(setup);
 
-  answer(program, "Would You Like To Change The Event Time or Abort", "y");
-  answer(program, "Would You Like To Abort Now", "n");
+  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
+  answerPrompt(program, "Would You Like To Abort Now", "n");
   ASSERT_TRUE(program.waitForText("The Current Time Is "));
   long long now = secondsOfTimeText(program.rowText(3).substr(20));
   ASSERT_GE(now, 0) << program.screenText();
   std::string eventTime = timeOfDayText(now + 3);
-  answer(program, "Enter The Time For The Event.", eventTime);
-  answer(program, "Enter The File Or Program That You Wish To Schedule", "pwd > where.txt");
-  answer(program, "ie, C:\\telix", "\"C:\\my,dir\"");
-  answer(program, "Enter Y for EVENT TIME To Continue with Cycle", "n");
+  answerPrompt(program, "Enter The Time For The Event.", eventTime);
+  answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "pwd > where.txt");
+  answerPrompt(program, "ie, C:\\telix", "\"C:\\my,dir\"");
+  answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", "n");
   ASSERT_TRUE(program.waitForText("The PATH is C:\\my,dir"));
-  answer(program, "Is this correct", "");
+  answerPrompt(program, "Is this correct", "");
 
   ASSERT_TRUE(program.waitForText("Time For Scheduled Event " + eventTime));
   EXPECT_EQ(readFileBytes(folder / "TARNWICK.CFG"),

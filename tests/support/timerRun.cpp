@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ptyProgram.hpp"
+#include "support/terminalKeys.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -46,4 +47,10 @@ void answerKeyPrompt(PtyProgram& program) {
     program.send(" ");
     program.pump(std::chrono::milliseconds(100));
   }
+}
+
+void answerPrompt(PtyProgram& program, const std::string& prompt, const std::string& line) {
+  ASSERT_TRUE(program.waitForText(prompt + "?"));
+  program.send(line);
+  program.send(terminalKeys::enter);
 }

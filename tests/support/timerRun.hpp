@@ -26,3 +26,6 @@ class PtyProgram;
 // pause are thrown away, and nothing shows when it is over, so a key is pressed again and again
 // until the program ends.
 void answerKeyPrompt(PtyProgram& program);
+
+// Waits for the prompt with its "?" in the terminal, then types the line and Enter.
+void answerPrompt(PtyProgram& program, const std::string& prompt, const std::string& line);

@@ -1,4 +1,4 @@
-#include "system/comspec.hpp"
+#include "system/interpreterPath.hpp"
 
 #include <cstdlib>
 #include <cstring>

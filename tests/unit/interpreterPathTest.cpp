@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/comspec.hpp"
+#include "system/interpreterPath.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
