@@ -67,9 +67,9 @@ void addEnvironment(ProgramSetup& setup, const Environment& variables) {
 std::vector<std::string> environmentFor(const ProgramSetup& setup) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
-  for (const auto& [name, value] : setup.environment) {
-    std::erase_if(result, [&](const std::string& old) { return variableName(old) == name; });
-    result.push_back(name + "=" + value);
+  for (const auto& variable : setup.environment) {
+    std::erase_if(result, [&](const std::string& old) { return variableName(old) == variable.first; });
+    result.push_back(variable.first + "=" + variable.second);
   }
   return result;
 }
