@@ -47,7 +47,6 @@ constexpr Message messages[] = {
     {0x9803, "DOS memory-arena error"},
     {0x9804, "Far heap corrupt"},
     {startDirectoryOnNoDrive, "The start directory lies on no drive (see TARNWICK_DRIVE_C)"},
-    {noTerminalSettings, "The terminal's settings cannot be read"},
 };
 
 }  // namespace

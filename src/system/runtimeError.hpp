@@ -34,7 +34,6 @@ enum ErrorCode : std::uint16_t {
   firstStartUpFailure = 0x9800,
   startUpOutOfMemory = 0x9802,
   startDirectoryOnNoDrive = 0x9810,
-  noTerminalSettings = 0x9811,
 };
 
 // A failure of a service: the error's code and the place of the program's call that failed.
