@@ -17,6 +17,7 @@
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "system/signals.hpp"
+#include "support/freshScreen.hpp"
 
 namespace {
 
@@ -191,18 +192,7 @@ void startCleared() {
 
 class RendererTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedSetup = consoleSetup();
-    consoleSetup().outputIsConsole = true;
-    theScreen() = TextScreen{};
-    resetRenderer();
-  }
-  void TearDown() override {
-    consoleSetup() = savedSetup;
-    theScreen() = TextScreen{};
-    resetRenderer();
-  }
-  ConsoleSetup savedSetup;
+  FreshScreen freshScreen;
 };
 
 TEST_F(RendererTest, TheFirstFrameAfterAClearShowsTheModelOnly) {

@@ -7,6 +7,7 @@
 #include "console/renderer.hpp"
 #include "console/textScreen.hpp"
 #include "support/raisedError.hpp"
+#include "support/freshScreen.hpp"
 
 namespace {
 
@@ -33,19 +34,7 @@ void fillRows() {
 
 class TextScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedSetup = consoleSetup();
-    consoleSetup().outputIsConsole = true;
-    theScreen() = TextScreen{};
-    resetRenderer();
-  }
-  void TearDown() override {
-    captureStandardOutput(nullptr);
-    consoleSetup() = savedSetup;
-    theScreen() = TextScreen{};
-    resetRenderer();
-  }
-  ConsoleSetup savedSetup;
+  FreshScreen freshScreen;
 };
 
 TEST_F(TextScreenTest, ClockLinesLandWhereTheFitCheckPutsThem) {
