@@ -353,6 +353,7 @@ class RedirectedOutputTest : public TextScreenTest {
     consoleSetup().outputIsConsole = false;
     captureStandardOutput(&output);
   }
+  void TearDown() override { captureStandardOutput(nullptr); }  // before `output` is gone
   std::string written() {
     captureStandardOutput(&output);  // flushes what is buffered
     return output;
