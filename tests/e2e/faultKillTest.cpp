@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/faultRun.hpp"
+#include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/saveHold.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/faultRun.hpp"
+#include "support/dialogRun.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/timerRun.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/faultRun.hpp"
+#include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/faultRun.hpp"
+#include "support/dialogRun.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/saveHold.hpp"
 #include "support/scratchFolder.hpp"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
@@ -41,14 +42,6 @@ const std::string pathPrompt = "ie, C:\\telix";
 const std::string cyclePrompt = "Enter Y for EVENT TIME To Continue with Cycle";
 const std::string confirmPrompt = "Is this correct";
 
-struct Schedule {
-  std::string eventTime, programName, programPath, cycleAnswer;
-};
-
-std::string fileOf(const Schedule& s) {
-  return scheduleFileText({s.eventTime, s.programName, s.programPath, s.cycleAnswer});
-}
-
 // What the dialog writes to redirected standard output: a prompt with its accepted line.
 std::string answered(const std::string& prompt, const std::string& line) {
   return prompt + "? " + line + lineEnd;
@@ -80,23 +73,12 @@ std::string withTimeMasked(const std::string& output) {
                             "The Current Time Is hh:mm:ss");
 }
 
-std::string typedLines(std::initializer_list<std::string> lines) {
-  std::string input;
-  for (const auto& line : lines) input += line + "\r";
-  return input;
-}
-
 // A drive C: whose root holds (or not) the schedule file, and a start directory below it that
 // holds none, so that the first load fails and the dialog opens.
 struct FirstRun {
   ScratchFolder root;
-  std::string start = root / "start";
-  FirstRun() { std::filesystem::create_directory(start); }
-  ProgramSetup setup() const {
-    ProgramSetup program = timerInFolder(root);
-    program.workingDirectory = start;
-    return program;
-  }
+  ProgramSetup setup() const { return timerBelowRoot(root.path); }
+  std::string start() const { return root / "START"; }
   std::string schedulePath() const { return root / "TARNWICK.CFG"; }
 };
 
@@ -109,8 +91,7 @@ TEST(SetupDialog, AMissingFileOpensTheDialogOnTheRootsSchedule) {
   FirstRun run;
   writeFileBytes(run.root / "tarnwick.cfg", fileOf(saved));
   auto result = runRedirected(
-      run.setup(), typedLines({"y", "n", telix.eventTime, telix.programName, telix.programPath,
-                               telix.cycleAnswer, ""}));
+      run.setup(), typedLines(answersSaving(telix)));
   std::string expected = bannerOutput(saved) + answered(firstQuestion, "y") + "\a" + lineEnd +
                          answered(abortQuestion, "n") + entryOutput(telix, "") +
                          "\a";  // the load after the dialog, then the end of the input
@@ -118,7 +99,7 @@ TEST(SetupDialog, AMissingFileOpensTheDialogOnTheRootsSchedule) {
   EXPECT_EQ(result.status.code, 0);
   // The worked example: 30 bytes, in the root, under the name the file already had.
   EXPECT_EQ(readFileBytes(run.root / "tarnwick.cfg"), "13:30:30\r\ntelix\r\nC:\\telix\r\nY\r\n");
-  EXPECT_FALSE(std::filesystem::exists(run.start + "/TARNWICK.CFG"));
+  EXPECT_FALSE(std::filesystem::exists(run.start() + "/TARNWICK.CFG"));
 }
 
 TEST(SetupDialog, AFirstRunWithNoScheduleAnywhereStartsFromEmptyFields) {
@@ -182,8 +163,7 @@ TEST(SetupDialog, FieldsThatWouldNotReadBackAreSavedInQuotes) {
   writeFileBytes(run.root / "tarnwick.cfg", fileOf(saved));
   Schedule typed{"13:30:30", "telix", "\"C:\\my,dir\"", "Y"};
   auto result = runRedirected(
-      run.setup(), typedLines({"y", "n", typed.eventTime, typed.programName, typed.programPath,
-                               typed.cycleAnswer, ""}));
+      run.setup(), typedLines(answersSaving(typed)));
   EXPECT_NE(result.output.find("The PATH is C:\\my,dir\r\n"), std::string::npos)
       << visibleBytes(result.output);
   EXPECT_EQ(readFileBytes(run.root / "tarnwick.cfg"),

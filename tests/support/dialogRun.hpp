@@ -4,8 +4,8 @@
 
 #include "support/programSetup.hpp"
 
-// What the fault tests share: a timer that goes straight into the setup dialog with redirected
-// input, the answers that save a schedule, and what is left on the drive afterwards.
+// What the tests of the setup dialog share: a timer that goes straight into the dialog with
+// redirected input, the answers that save a schedule, and what is left on the drive afterwards.
 
 struct Schedule {
   std::string eventTime, programName, programPath, cycleAnswer;

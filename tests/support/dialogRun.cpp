@@ -1,4 +1,4 @@
-#include "support/faultRun.hpp"
+#include "support/dialogRun.hpp"
 
 #include <algorithm>
 #include <filesystem>
