@@ -16,18 +16,10 @@ BenchConsole::BenchConsole() {
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::abort();
-  savedTerminal = terminal();
-  savedSetup = consoleSetup();
-
-  Terminal& term = terminal();
-  term = Terminal{};
-  term.fd = slave;
-  term.haveStartSettings = tcgetattr(slave, &term.startSettings) == 0;
-  readWindowSize();
+  startTerminal(slave, ConsoleSetup{true, true});
   enterRawMode();
-  consoleSetup() = ConsoleSetup{true, true};
-  resetKeyboard();
-  resetRenderer();
+  startKeyboard();
+  startRenderer();
   startScreen(1, 1);
   emulator = std::thread([this] { playTerminal(); });
 }
@@ -36,11 +28,10 @@ BenchConsole::~BenchConsole() {
   leaveRawMode();
   stopping = true;
   emulator.join();
-  resetKeyboard();
-  resetRenderer();
-  theScreen() = TextScreen{};
-  terminal() = savedTerminal;
-  consoleSetup() = savedSetup;
+  startKeyboard();
+  startRenderer();
+  startScreen(1, 1);
+  startTerminal(-1, ConsoleSetup{});
   close(master);
   close(slave);
 }

@@ -2,7 +2,6 @@
 #include <atomic>
 #include <thread>
 
-#include "console/consoleOutput.hpp"
 #include "console/terminal.hpp"
 
 // The console on a pseudo-terminal of the benchmark's own (never the session's terminal), as the
@@ -10,7 +9,7 @@
 // the screen started at row 1, column 1. A thread stands in for the terminal emulator: it takes in
 // everything written, so that output never blocks, and answers cursor position requests. So the
 // renderer, the keyboard and the hand-over of the terminal to a command do their real work. The
-// destructor puts the console back as it was.
+// destructor leaves the program without a terminal.
 class BenchConsole {
  public:
   BenchConsole();
@@ -21,8 +20,6 @@ class BenchConsole {
  private:
   void playTerminal();
 
-  Terminal savedTerminal;
-  ConsoleSetup savedSetup;
   int master = -1;
   int slave = -1;
   std::atomic<bool> stopping{false};

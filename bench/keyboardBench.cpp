@@ -17,7 +17,7 @@ BENCHMARK(pollKeyWithNothingWaiting);
 void pollKeyAskingTheTerminalEveryCall(benchmark::State& state) {
   BenchConsole console;
   for (auto _ : state) {
-    resetKeyboard();
+    startKeyboard();
     benchmark::DoNotOptimize(pollKey());
   }
 }

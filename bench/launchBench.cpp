@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "base/errorTrap.hpp"
 #include "benchConsole.hpp"
-#include "console/consoleOutput.hpp"
+#include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "system/drives.hpp"
-#include "system/errorTrap.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
@@ -36,7 +37,7 @@ struct LaunchSetup {
     }
     unsetenv("COMSPEC");
     std::filesystem::current_path(folder);
-    resetErrorTrap();
+    startErrorTrap();
     startDrives();
     provideComspec();
   }
@@ -52,18 +53,26 @@ LaunchSetup& launchSetup() {
   return setup;
 }
 
-// The bell goes to standard output, which is the console in the program; here it is kept.
-struct CapturedOutput {
-  std::string bytes;
-  CapturedOutput() { captureStandardOutput(&bytes); }
-  ~CapturedOutput() { captureStandardOutput(nullptr); }
+// The bell goes to standard output, which is the console in the program; here it goes nowhere.
+struct DroppedOutput {
+  int saved = dup(STDOUT_FILENO);
+  DroppedOutput() {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~DroppedOutput() {
+    flushStandardOutput();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
 };
 
 // The command writes one byte on an inherited pipe as it starts; a thread notes when it arrives.
 void launchToCommandStart(benchmark::State& state) {
   launchSetup();
   BenchConsole console;
-  CapturedOutput output;
+  DroppedOutput output;
   int ends[2];
   if (pipe(ends) != 0) {
     state.SkipWithError("no pipe");
@@ -82,7 +91,6 @@ void launchToCommandStart(benchmark::State& state) {
     runCommand(command);
     reader.join();
     state.SetIterationTime(std::chrono::duration<double>(started - launched).count());
-    output.bytes.clear();
   }
   close(ends[0]);
   close(ends[1]);
@@ -97,13 +105,12 @@ BENCHMARK(launchToCommandStart)
 void launchUntilInterpreterEnded(benchmark::State& state) {
   launchSetup();
   BenchConsole console;
-  CapturedOutput output;
+  DroppedOutput output;
   for (auto _ : state) {
     changeDirectory("C:\\");
     soundBell();
     runCommand(":");
     runCommand("cd\\");
-    output.bytes.clear();
   }
 }
 BENCHMARK(launchUntilInterpreterEnded)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "console/lineDisplay.hpp"
+#include <deque>
+
+#include "console/inputLine.hpp"
 #include "console/lineEditor.hpp"
+#include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
 namespace {
@@ -19,38 +22,39 @@ void typeFullLineAtTheFront(benchmark::State& state) {
 }
 BENCHMARK(typeFullLineAtTheFront);
 
-// One key in a long line: a character inserted at the front redraws the whole line.
-void showLineAfterInsertAtTheFront(benchmark::State& state) {
-  clearScreen();
-  moveCursor(10, 1);
-  LineDisplay display = startLineDisplay();
-  LineEditor editor{Text(200, 'a'), 0, true};
-  showLine(display, editor);
-  char next = 'b';
-  for (auto _ : state) {
-    editor.line[0] = next;
-    next = next == 'b' ? 'c' : 'b';
-    showLine(display, editor);
-  }
-}
-BENCHMARK(showLineAfterInsertAtTheFront);
+// Keys for line input, each typed on its own, as a user types them.
+std::deque<KeyCode> typed;
 
-// One key at the end of a long line: only the new cell is drawn.
-void showLineAfterTypingAtTheEnd(benchmark::State& state) {
-  clearScreen();
-  moveCursor(10, 1);
-  LineDisplay display = startLineDisplay();
-  LineEditor editor{Text(200, 'a'), 200, false};
-  showLine(display, editor);
-  for (auto _ : state) {
-    editor.line.push_back('b');
-    editor.position = editor.line.size();
-    showLine(display, editor);
-    editor.line.pop_back();
-    editor.position = editor.line.size();
-    showLine(display, editor);
-  }
+KeyCode nextTypedKey() {
+  KeyCode key = typed.front();
+  typed.pop_front();
+  return key;
 }
-BENCHMARK(showLineAfterTypingAtTheEnd);
+
+KeyCode noWaitingKey() { return {}; }
+
+constexpr LineKeys typedKeys{nextTypedKey, noWaitingKey, ::readInputByte, [] {}};
+
+// A line of 200 characters typed at the end, then 50 more inserted at its front: every insert
+// redraws the whole line, every key at the end only its new cell. Items are keys.
+void typeALongLineThenInsertAtItsFront(benchmark::State& state) {
+  startTerminal(-1, ConsoleSetup{true, true});
+  std::int64_t keys = 0;
+  for (auto _ : state) {
+    startScreen(1, 1);
+    clearScreen();
+    moveCursor(10, 1);
+    for (int i = 0; i < 200; ++i) typed.push_back("a");
+    typed.push_back(KeyCode{'\0', 71});  // Home
+    typed.push_back(KeyCode{'\0', 82});  // Ins
+    for (int i = 0; i < 50; ++i) typed.push_back("b");
+    typed.push_back("\r");
+    keys += static_cast<std::int64_t>(typed.size());
+    benchmark::DoNotOptimize(inputLine("Q", typedKeys));
+  }
+  state.SetItemsProcessed(keys);
+  startTerminal(-1, ConsoleSetup{});
+}
+BENCHMARK(typeALongLineThenInsertAtItsFront);
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "base/text.hpp"
 #include "benchConsole.hpp"
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
 #include "console/textScreen.hpp"
-#include "system/text.hpp"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "scheduler/scanTextValue.hpp"
+#include "base/text.hpp"
 #include "scheduler/scheduleFile.hpp"
-#include "scheduler/scheduleRecord.hpp"
 #include "system/drives.hpp"
 
 namespace {
@@ -21,8 +20,9 @@ struct BenchDrive {
     char resolved[PATH_MAX];
     if (mkdtemp(pattern.data()) == nullptr || realpath(pattern.c_str(), resolved) == nullptr) std::abort();
     root = resolved;
-    driveTable() = DriveTable{};
-    driveTable().hostRoot[2] = root;
+    DriveTable table;
+    table.hostRoot[2] = root;
+    setDrives(table);
   }
   ~BenchDrive() { std::filesystem::remove_all(root); }
 };
@@ -41,12 +41,7 @@ void loadSchedule(benchmark::State& state) {
   saveSchedule({"13:30:30", "telix", "C:\\telix", "Y"});
   ScheduleRecord schedule;
   for (auto _ : state) {
-    openForReading(1, "tarnwick.cfg");
-    schedule.eventTime = readTextValue(1);
-    schedule.programName = readTextValue(1);
-    schedule.programPath = readTextValue(1);
-    schedule.cycleAnswer = readTextValue(1);
-    closeChannel(1);
+    loadSchedule(1, "tarnwick.cfg", schedule);
     benchmark::DoNotOptimize(schedule);
   }
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/consoleOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
@@ -42,19 +41,17 @@ struct Place {
   }
 };
 
+// A descriptor without a size: the terminal counts as 80 x 25.
 void startOnScreen(int fd) {
-  consoleSetup().outputIsConsole = true;
-  terminal().fd = fd;
-  terminal().rows = 25;
-  terminal().columns = 80;
-  resetRenderer();
+  startTerminal(fd, ConsoleSetup{false, true});
+  startRenderer();
   startScreen(1, 1);
 }
 
 void stopOnScreen() {
-  terminal().fd = -1;
-  resetRenderer();
-  theScreen() = TextScreen{};
+  startTerminal(-1, ConsoleSetup{});
+  startRenderer();
+  startScreen(1, 1);
 }
 
 // The model's side of one place: clear, place the cursor, three lines.
@@ -94,7 +91,7 @@ void rovingClockFrame(benchmark::State& state) {
   close(fds[1]);
 
   int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  terminal().fd = null;
+  startTerminal(null, consoleSetup());
   for (auto _ : state) {
     place.jump();
     clockPlace(place.row, place.column, timeText, eventText);

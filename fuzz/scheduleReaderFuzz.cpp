@@ -18,9 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "system/drives.hpp"
-#include "system/errorTrap.hpp"
 
 namespace {
 
@@ -47,27 +48,19 @@ void removeFolder() {
   rmdir(folder.c_str());
 }
 
-struct LeaveReads {};
-
-int recordedError = 0;
-
-void recordingHandler() {
-  recordedError = errorTrap().errorCode;
-  throw LeaveReads{};
-}
-
-// Runs the body with the recording handler armed; the error it raised, 0 when none.
+// Runs the body with no handler, so that its first error ends it with the fatal report; the
+// error it raised, 0 when none.
 template <class Body>
 int errorOf(Body&& body) {
-  resetErrorTrap();
-  installHandler(recordingHandler);
-  recordedError = 0;
+  startErrorTrap();
+  int error = 0;
   try {
     body();
-  } catch (const LeaveReads&) {
+  } catch (const ProgramEnd& end) {
+    error = end.code;
   }
-  resetErrorTrap();
-  return recordedError;
+  startErrorTrap();
+  return error;
 }
 
 // The cutting rule, written out plainly on the file's data with the NULs taken out.
@@ -178,9 +171,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folder = resolved;
   filePath = folder + "/TARNWICK.CFG";
   std::atexit(removeFolder);
-  driveTable() = DriveTable{};
-  driveTable().hostRoot[2] = folder;
-  driveTable().currentDrive = 2;
+  DriveTable table;
+  table.hostRoot[2] = folder;
+  table.currentDrive = 2;
+  setDrives(table);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "scheduler/mainCycle.hpp"
+#include "scheduler/scheduleFile.hpp"
 #include "system/startUp.hpp"
 
 namespace {
@@ -41,5 +42,5 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  return runProgram(mainCycle);
+  return runProgram(mainCycle, closeAllChannels);
 }

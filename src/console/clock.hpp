@@ -1,5 +1,5 @@
 #pragma once
-#include "system/text.hpp"
+#include "base/text.hpp"
 
 struct TimeOfDay {
   int hours = 0;

@@ -1,25 +1,106 @@
 #include "console/inputLine.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
-#include "console/consoleOutput.hpp"
-#include "console/lineDisplay.hpp"
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
 #include "console/lineEditor.hpp"
-#include "console/lineKeySource.hpp"
 #include "console/renderer.hpp"
+#include "console/terminal.hpp"
 #include "console/textScreen.hpp"
-#include "scheduler/scanTextValue.hpp"
-#include "system/errorTrap.hpp"
-#include "system/programEnd.hpp"
 
 namespace {
+
+// Where a typed line stands on the screen. The line runs from its start place one character per
+// cell, on to column 1 of the next row after the right edge; each row-long piece of it has its
+// own row, since a scroll at the bottom moves the rows above up (and row H never scrolls).
+struct LineDisplay {
+  int startColumn = 1;
+  std::vector<int> pieceRows;  // the screen row of each piece; the first is the start place's row
+  Text shown;                  // the line as the screen shows it now
+};
+
+// Starts the next piece of the line on the row below the last one. A line end on the bottom row
+// of the region scrolls it, which moves every piece in the region up a row.
+void startNextPiece(LineDisplay& display) {
+  const TextScreen& screen = textScreen();
+  placeCursor(display.pieceRows.back(), screen.screenColumns + 1);
+  if (screen.cursorRow >= screen.regionBottom) {
+    for (int& row : display.pieceRows) {
+      if (row >= screen.regionTop && row <= screen.regionBottom) --row;
+    }
+  }
+  lineEnd();
+  display.pieceRows.push_back(screen.cursorRow);
+}
+
+struct Cell {
+  std::size_t piece;
+  int column;
+};
+
+// The piece and column of the cell that holds the line's character at `index`.
+Cell cellOf(const LineDisplay& display, std::size_t index) {
+  std::size_t width = textScreen().screenColumns;
+  std::size_t offset = static_cast<std::size_t>(display.startColumn - 1) + index;
+  return Cell{offset / width, static_cast<int>(offset % width) + 1};
+}
+
+// Puts the cursor onto the cell of `index`, making the row for it when the line has not reached
+// that row before.
+void moveToCell(LineDisplay& display, std::size_t index) {
+  Cell cell = cellOf(display, index);
+  while (cell.piece >= display.pieceRows.size()) startNextPiece(display);
+  placeCursor(display.pieceRows[cell.piece], cell.column);
+}
+
+// Takes the cursor as the start place. A cursor behind the last column first moves to a blank at
+// column 1 of the next row.
+LineDisplay startLineDisplay() {
+  ScreenEcho echo;
+  const TextScreen& screen = textScreen();
+  if (screen.cursorColumn == screen.screenColumns + 1) {
+    writeCharacter(' ');
+    placeCursor(screen.cursorRow, 1);
+  }
+  LineDisplay display;
+  display.startColumn = screen.cursorColumn;
+  display.pieceRows.push_back(screen.cursorRow);
+  return display;
+}
+
+// Shows the line as it stands, blanks the cells that it no longer covers, and puts the cursor at
+// the editing position.
+void showLine(LineDisplay& display, const LineEditor& editor) {
+  ScreenEcho echo;
+  const Text& line = editor.line;
+  std::size_t from = static_cast<std::size_t>(
+      std::mismatch(line.begin(), line.end(), display.shown.begin(), display.shown.end()).first - line.begin());
+  std::size_t cells = std::max(line.size(), display.shown.size());
+  for (std::size_t index = from; index < cells; ++index) {
+    if (index == from || cellOf(display, index).column == 1) moveToCell(display, index);
+    writeCharacter(index < line.size() ? static_cast<std::uint8_t>(line[index]) : std::uint8_t{' '});
+  }
+  display.shown = line;
+  moveToCell(display, editor.position);
+}
+
+// The line end behind the entry on the display, also while standard output is not the console.
+void endLineOnDisplay() {
+  ScreenEcho echo;
+  lineEnd();
+}
 
 // Character keys that already wait are taken into the line together, up to this many.
 constexpr std::size_t keyGroupSize = 16;
 
 // One entry of a line, from the start place to Enter.
 struct Entry {
+  const LineKeys& keys;
   LineEditor editor;
   std::optional<LineDisplay> display;  // none when neither standard input nor output is the console
   KeyCode pendingKey;                  // a key taken while gathering a group, not yet dealt with
@@ -33,7 +114,7 @@ void show(Entry& entry) {
 KeyCode nextConsoleKey(Entry& entry) {
   if (!entry.pendingKey.empty()) return std::exchange(entry.pendingKey, KeyCode{});
   showCursor(entry.editor.insertMode ? CursorShape::insert : CursorShape::normal);
-  KeyCode key = lineKeySource().waitKey();
+  KeyCode key = entry.keys.waitKey();
   hideCursor();
   return key;
 }
@@ -43,7 +124,7 @@ KeyCode nextConsoleKey(Entry& entry) {
 Text gatherWaitingCharacters(Entry& entry, const KeyCode& first) {
   Text group = first;
   while (group.size() < keyGroupSize) {
-    KeyCode next = lineKeySource().takeWaitingKey();
+    KeyCode next = entry.keys.takeWaitingKey();
     if (next.empty()) break;
     if (!isTypedCharacter(next)) {
       entry.pendingKey = next;
@@ -65,7 +146,7 @@ EditOutcome nextConsoleEdit(Entry& entry) {
 // screen shows the line as it stands while the read waits.
 EditOutcome nextRedirectedEdit(Entry& entry) {
   renderFrame();
-  std::optional<unsigned char> byte = lineKeySource().readInputByte();
+  std::optional<unsigned char> byte = entry.keys.readInputByte();
   if (!byte) {
     entry.editor.position = entry.editor.line.size();
     show(entry);
@@ -75,9 +156,9 @@ EditOutcome nextRedirectedEdit(Entry& entry) {
 }
 
 // Lets the user type and edit a line until Enter, and gives the whole line.
-Text editLine() {
+Text editLine(const LineKeys& keys) {
   const ConsoleSetup& setup = consoleSetup();
-  Entry entry;
+  Entry entry{keys, {}, std::nullopt, {}};
   if (setup.inputIsConsole || setup.outputIsConsole) entry.display = startLineDisplay();
   for (;;) {
     EditOutcome outcome = setup.inputIsConsole ? nextConsoleEdit(entry) : nextRedirectedEdit(entry);
@@ -85,7 +166,7 @@ Text editLine() {
     show(entry);
     if (outcome == EditOutcome::accepted) return entry.editor.line;
     if (outcome == EditOutcome::breakKey) {
-      lineKeySource().discardTypeAhead();
+      entry.keys.discardTypeAhead();
       breakProgram();
     }
   }
@@ -107,12 +188,12 @@ void endAcceptedLine(const Text& line) {
 
 }  // namespace
 
-Text inputLine(const Text& prompt, CallSite site) {
+Text inputLine(const Text& prompt, const LineKeys& keys, CallSite site) {
   return serviceCall(site, [&] {
     for (;;) {
       writeText(prompt);
       writeText("? ");
-      Text line = editLine();
+      Text line = editLine(keys);
       endAcceptedLine(line);
       ScannedValue scanned = scanTextValue(line);
       if (scanned.follower == line.size()) return scanned.value;

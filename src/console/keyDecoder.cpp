@@ -1,9 +1,9 @@
 #include "console/keyDecoder.hpp"
 
+#include <array>
 #include <cstddef>
 
-#include "console/cp437.hpp"
-#include "console/keyTable.hpp"
+#include "base/cp437.hpp"
 
 // Bytes become keys one at a time, from the front: a plain byte is its character, ESC starts an
 // escape sequence, a byte of 80h and up starts a UTF-8 character. A sequence or character that
@@ -13,7 +13,176 @@
 
 namespace {
 
+// The keys that terminals send as escape sequences.
+enum class SequenceKey : std::uint8_t {
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  home, up, pageUp, left, right, end, down, pageDown, insert, del, backTab,
+};
+
+// Modifier bits as xterm's modifier parameter carries them (the parameter less one).
+constexpr unsigned shiftHeld = 1;
+constexpr unsigned altHeld = 2;
+constexpr unsigned ctrlHeld = 4;
+constexpr unsigned metaHeld = 8;
+
+struct SequenceMatch {
+  SequenceKey key;
+  unsigned modifiers = 0;
+};
+
+constexpr std::uint8_t unknown = unknownScanCode;
 constexpr unsigned char escape = 0x1B;
+
+// The scan codes of a key alone and with Shift, Ctrl and Alt. Codes that the PC does not report
+// for a key stay unknown, except Ctrl+Up, which has a code of its own (and is dropped).
+struct ScanCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr std::array<ScanCodes, 23> scanCodesOfKey = {{
+    {59, 84, 94, 104},   // F1
+    {60, 85, 95, 105},   // F2
+    {61, 86, 96, 106},   // F3
+    {62, 87, 97, 107},   // F4
+    {63, 88, 98, 108},   // F5
+    {64, 89, 99, 109},   // F6
+    {65, 90, 100, 110},  // F7
+    {66, 91, 101, 111},  // F8
+    {67, 92, 102, 112},  // F9
+    {68, 93, 103, 113},  // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+    {71, 71, 119, unknown},  // Home
+    {72, 72, 141, unknown},  // Up
+    {73, 73, 132, unknown},  // PgUp
+    {75, 75, 115, unknown},  // Left
+    {77, 77, 116, unknown},  // Right
+    {79, 79, 117, unknown},  // End
+    {80, 80, unknown, unknown},  // Down
+    {81, 81, 118, unknown},  // PgDn
+    {82, 82, unknown, unknown},  // Ins
+    {83, 83, unknown, unknown},  // Del
+    {15, 15, unknown, unknown},  // Shift+Tab
+}};
+
+struct LetterSequence {
+  char introducer;
+  char final;
+  SequenceMatch match;
+};
+
+using enum SequenceKey;
+
+constexpr LetterSequence letterSequences[] = {
+    {'[', 'A', {up}},      {'[', 'B', {down}},   {'[', 'C', {right}},  {'[', 'D', {left}},
+    {'[', 'H', {home}},    {'[', 'F', {end}},    {'[', 'P', {f1}},     {'[', 'Q', {f2}},
+    {'[', 'R', {f3}},      {'[', 'S', {f4}},     {'[', 'Z', {backTab}},
+    {'O', 'A', {up}},      {'O', 'B', {down}},   {'O', 'C', {right}},  {'O', 'D', {left}},
+    {'O', 'H', {home}},    {'O', 'F', {end}},    {'O', 'P', {f1}},     {'O', 'Q', {f2}},
+    {'O', 'R', {f3}},      {'O', 'S', {f4}},
+    // rxvt: Shift+arrows as CSI, Ctrl+arrows as SS3, in lower case
+    {'[', 'a', {up, shiftHeld}},  {'[', 'b', {down, shiftHeld}},
+    {'[', 'c', {right, shiftHeld}}, {'[', 'd', {left, shiftHeld}},
+    {'O', 'a', {up, ctrlHeld}},   {'O', 'b', {down, ctrlHeld}},
+    {'O', 'c', {right, ctrlHeld}}, {'O', 'd', {left, ctrlHeld}},
+};
+
+struct NumberedSequence {
+  int number;
+  SequenceMatch match;
+};
+
+// The VT220 numbers (xterm, VTE, tmux, screen, the Linux console) and rxvt's Home and End (7, 8).
+// 25 to 34 are F13 to F20, which rxvt and the Linux console send for Shift+F3 to Shift+F10.
+constexpr NumberedSequence numberedSequences[] = {
+    {1, {home}},  {2, {insert}}, {3, {del}},  {4, {end}},  {5, {pageUp}}, {6, {pageDown}},
+    {7, {home}},  {8, {end}},    {11, {f1}},  {12, {f2}},  {13, {f3}},    {14, {f4}},
+    {15, {f5}},   {17, {f6}},    {18, {f7}},  {19, {f8}},  {20, {f9}},    {21, {f10}},
+    {23, {f11}},  {24, {f12}},
+    {25, {f3, shiftHeld}}, {26, {f4, shiftHeld}}, {28, {f5, shiftHeld}}, {29, {f6, shiftHeld}},
+    {31, {f7, shiftHeld}}, {32, {f8, shiftHeld}}, {33, {f9, shiftHeld}}, {34, {f10, shiftHeld}},
+};
+
+struct KeypadCharacter {
+  char final;
+  std::uint8_t character;
+};
+
+constexpr KeypadCharacter keypadCharacters[] = {
+    {'M', 13},  {'I', 9},   {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+    {'n', '.'}, {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'},
+    {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
+// Alt with a letter: the scan code of the letter's key on the PC keyboard.
+constexpr std::uint8_t altLetterCodes[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+};
+
+// ESC [ or ESC O (the introducer) followed by a final letter: the arrows, Home, End, F1..F4,
+// Shift+Tab, and rxvt's Shift and Ctrl arrows in lower case.
+std::optional<SequenceMatch> letterSequence(char introducer, char final) {
+  for (const LetterSequence& entry : letterSequences) {
+    if (entry.introducer == introducer && entry.final == final) return entry.match;
+  }
+  return std::nullopt;
+}
+
+// ESC [ n ~ by its key number n (rxvt's $, ^ and @ endings use the same numbers).
+std::optional<SequenceMatch> numberedSequence(int number) {
+  for (const NumberedSequence& entry : numberedSequences) {
+    if (entry.number == number) return entry.match;
+  }
+  return std::nullopt;
+}
+
+// The Linux console's F1..F5: ESC [ [ A..E.
+std::optional<SequenceMatch> linuxConsoleSequence(char final) {
+  if (final < 'A' || final > 'E') return std::nullopt;
+  return SequenceMatch{static_cast<SequenceKey>(final - 'A')};
+}
+
+// The application keypad's ESC O forms that stand for a character: Enter, digits and signs.
+std::optional<std::uint8_t> keypadCharacter(char final) {
+  for (const KeypadCharacter& entry : keypadCharacters) {
+    if (entry.final == final) return entry.character;
+  }
+  return std::nullopt;
+}
+
+// The PC's code of a key with its modifiers. Alt wins over Ctrl and Ctrl over Shift, as on the
+// PC; Shift leaves the cursor keys as they are, as it does on the PC's grey keys.
+BiosKey sequenceKeyCode(SequenceMatch match) {
+  const ScanCodes& codes = scanCodesOfKey[static_cast<std::size_t>(match.key)];
+  std::uint8_t scanCode = codes.plain;
+  if (match.modifiers & (altHeld | metaHeld)) {
+    scanCode = codes.alt;
+  } else if (match.modifiers & ctrlHeld) {
+    scanCode = codes.ctrl;
+  } else if (match.modifiers & shiftHeld) {
+    scanCode = codes.shift;
+  }
+  return {0, scanCode};
+}
+
+// Alt with the key of this byte (ESC followed by it): the letters, digits, hyphen and equals of
+// the PC's table, and Alt+Enter, Alt+Backspace and Alt+Esc with their own codes.
+BiosKey altKeyCode(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z') return {0, altLetterCodes[byte - 'a']};
+  if (byte >= 'A' && byte <= 'Z') return {0, altLetterCodes[byte - 'A']};
+  if (byte >= '1' && byte <= '9') return {0, static_cast<std::uint8_t>(120 + (byte - '1'))};
+  switch (byte) {
+    case '0': return {0, 129};
+    case '-': return {0, 130};
+    case '=': return {0, 131};
+    case '\r': return {0, 28};
+    case 0x7F:
+    case '\b': return {0, 14};
+    case escape: return {0, 1};
+    default: return {0, unknown};
+  }
+}
 
 // Longer runs without a final byte are no key: their first bytes are taken as an unknown one, cut
 // at this length whether more bytes have come yet or not.
@@ -169,46 +338,6 @@ Decoded singleShiftSequence(std::string_view bytes) {
   return sequenceOf(length, letterKey('O', static_cast<char>(final), parameters));
 }
 
-struct Utf8Character {
-  enum State { complete, incomplete, invalid } state = invalid;
-  std::size_t length = 1;
-  char32_t glyph = 0;
-};
-
-// The UTF-8 character at the front of the bytes. Overlong forms, surrogates and codes past
-// U+10FFFF are invalid, as is a stray continuation byte.
-Utf8Character utf8Character(std::string_view bytes) {
-  auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t glyph = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    glyph = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    glyph = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    glyph = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {};
-  }
-  for (std::size_t at = 1; at < length; ++at) {
-    if (at == bytes.size()) return {Utf8Character::incomplete, at, 0};
-    auto next = static_cast<unsigned char>(bytes[at]);
-    if (next < low || next > high) return {};
-    low = 0x80;
-    high = 0xBF;
-    glyph = (glyph << 6) | (next & 0x3Fu);
-  }
-  return {Utf8Character::complete, length, glyph};
-}
-
 // ESC and what follows it.
 Decoded escapeSequence(std::string_view bytes, bool expectCursorReport) {
   if (bytes.size() == 1) return incompleteSequence();
@@ -228,7 +357,7 @@ Decoded escapeSequence(std::string_view bytes, bool expectCursorReport) {
   }
   if (next < 0x80) return keyOf(2, altKeyCode(next));
   // Alt with a character outside ASCII: no PC key; the whole character goes with it.
-  Utf8Character character = utf8Character(bytes.substr(1));
+  Utf8Character character = decodeUtf8(bytes.substr(1));
   if (character.state == Utf8Character::incomplete) return incompleteSequence();
   return keyOf(1 + character.length, unknownKey);
 }
@@ -247,6 +376,7 @@ BiosKey plainByteKey(unsigned char byte) {
 }
 
 }  // namespace
+
 
 void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst, std::deque<BiosKey>& keys,
                 std::optional<CursorReport>& report) {
@@ -278,7 +408,7 @@ void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst, st
       rest.remove_prefix(1);
       continue;
     }
-    Utf8Character character = utf8Character(rest);
+    Utf8Character character = decodeUtf8(rest);
     if (character.state == Utf8Character::incomplete) {
       if (!endOfBurst) break;
       rest = {};  // a character cut off for good

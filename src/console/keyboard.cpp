@@ -8,11 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/consoleOutput.hpp"
+#include "base/programEnd.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
-#include "system/programEnd.hpp"
-#include "system/signals.hpp"
 
 // The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
 // the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
@@ -270,4 +268,4 @@ std::optional<CursorReport> askCursorPosition() {
   }
 }
 
-void resetKeyboard() { keyboard = Keyboard{}; }
+void startKeyboard() { keyboard = Keyboard{}; }

@@ -1,8 +1,8 @@
 #pragma once
 #include <optional>
 
+#include "base/text.hpp"
 #include "console/keyDecoder.hpp"
-#include "system/text.hpp"
 
 // The text that pollKey and waitKey give: empty for no key, one character for an ordinary key,
 // NUL and the scan code for an extended key; NUL NUL from waitKey for the break key.
@@ -29,5 +29,5 @@ std::optional<unsigned char> readInputByte();
 // Asks the terminal where its cursor stands (a short wait for the answer).
 std::optional<CursorReport> askCursorPosition();
 
-// The keyboard back to its state at program start (for tests).
-void resetKeyboard();
+// The keyboard as the program starts on its terminal: no key waits.
+void startKeyboard();

@@ -44,7 +44,6 @@ enum : std::uint8_t {
 };
 
 enum class Command {
-  none,
   accept,
   eraseLine,
   eraseToEnd,
@@ -58,7 +57,7 @@ enum class Command {
   wordRight,
   toggleInsert,
   tab,
-  nothing,
+  insertOff,  // no change to the line or the position; insert mode off
   breakKey,
   refuse,
   ignore,
@@ -79,14 +78,14 @@ Command commandOfCharacter(unsigned code) {
     case ctrlF: return Command::wordRight;
     case ctrlR: return Command::toggleInsert;
     case tab: return Command::tab;
-    case ctrlJ: return Command::nothing;
+    case ctrlJ: return Command::insertOff;
     case ctrlC: return Command::breakKey;
     case ctrlG:
     case ctrlL:
     case ctrlCaret:
     case ctrlUnderscore: return Command::refuse;
     case ctrlT: return Command::ignore;
-    default: return Command::none;
+    default: return Command::ignore;
   }
 }
 
@@ -118,7 +117,7 @@ Command commandOf(const KeyCode& key) {
   return Command::ignore;
 }
 
-// The commands that leave overwrite mode before they act.
+// The commands that switch insert mode off before they act.
 bool endsInsertMode(Command command) {
   switch (command) {
     case Command::accept:
@@ -130,7 +129,7 @@ bool endsInsertMode(Command command) {
     case Command::end:
     case Command::wordLeft:
     case Command::wordRight:
-    case Command::nothing:
+    case Command::insertOff:
     case Command::breakKey: return true;
     default: return false;
   }
@@ -225,12 +224,11 @@ EditOutcome applyKey(LineEditor& editor, const KeyCode& key) {
     case Command::wordRight: position = nextWordStart(line, position); break;
     case Command::toggleInsert: editor.insertMode = !editor.insertMode; break;
     case Command::tab: return typeCharacters(editor, Text(8 - position % 8, ' '));
-    case Command::nothing: break;
+    case Command::insertOff: break;
     case Command::breakKey:
       position = line.size();
       return EditOutcome::breakKey;
     case Command::refuse: return EditOutcome::refused;
-    case Command::none:
     case Command::ignore: return EditOutcome::ignored;
   }
   return EditOutcome::edited;

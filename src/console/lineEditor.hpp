@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 
+#include "base/text.hpp"
 #include "console/keyboard.hpp"
-#include "system/text.hpp"
 
 inline constexpr std::size_t maxLineLength = 255;
 

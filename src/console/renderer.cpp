@@ -1,16 +1,250 @@
 #include "console/renderer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
+#include "base/cp437.hpp"
+#include "base/programEnd.hpp"
 #include "console/terminal.hpp"
-#include "console/terminalSequences.hpp"
-#include "console/terminalView.hpp"
 #include "console/textScreen.hpp"
-#include "system/signals.hpp"
 
 namespace {
+
+// The VT/xterm control sequences that frames are made of, each spelled here only, and what they
+// cost in bytes, so that the cheapest way can be chosen.
+constexpr int terminalDefaultCursor = 0;
+constexpr int blockCursor = 2;
+constexpr int underlineCursor = 4;
+
+// The UTF-8 bytes of the glyph of a code page 437 code; code 0 is a blank.
+struct GlyphBytes {
+  std::uint8_t length = 0;
+  char bytes[4] = {};
+};
+void appendNumber(std::string& out, int value) {
+  char digits[12];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+int digitCount(int value) {
+  int count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// CSI, a number unless it is the sequence's default of 1, and the final byte.
+void appendWithCount(std::string& out, int count, char final) {
+  out += "\033[";
+  if (count != 1) appendNumber(out, count);
+  out += final;
+}
+
+std::array<GlyphBytes, 256> buildGlyphTable() {
+  std::array<GlyphBytes, 256> table{};
+  for (unsigned code = 0; code < 256; ++code) {
+    std::string bytes;
+    appendUtf8(glyphOf(static_cast<std::uint8_t>(code)), bytes);
+    table[code].length = static_cast<std::uint8_t>(bytes.copy(table[code].bytes, sizeof table[code].bytes));
+  }
+  return table;
+}
+
+void appendCursorPosition(std::string& out, int row, int column) {
+  out += "\033[";
+  if (row != 1 || column != 1) appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
+}
+
+void appendCursorForward(std::string& out, int count) { appendWithCount(out, count, 'C'); }
+
+int cursorForwardLength(int count) { return count == 1 ? 3 : 3 + digitCount(count); }
+
+void appendEraseToLineEnd(std::string& out) { out += "\033[K"; }
+
+void appendEraseCharacters(std::string& out, int count) { appendWithCount(out, count, 'X'); }
+
+void appendScrollRegion(std::string& out, int top, int bottom) {
+  out += "\033[";
+  appendNumber(out, top);
+  out += ';';
+  appendNumber(out, bottom);
+  out += 'r';
+}
+
+void appendFullScrollRegion(std::string& out) { out += "\033[r"; }
+
+void appendCursorVisible(std::string& out, bool visible) { out += visible ? "\033[?25h" : "\033[?25l"; }
+
+void appendCursorStyle(std::string& out, int style) {
+  out += "\033[";
+  appendNumber(out, style);
+  out += " q";
+}
+
+void appendPlainAttributes(std::string& out) { out += "\033[0m"; }
+
+const GlyphBytes& glyphBytes(std::uint8_t code) {
+  static const std::array<GlyphBytes, 256> table = buildGlyphTable();
+  return table[code];
+}
+
+void appendGlyph(std::string& out, std::uint8_t code) {
+  const GlyphBytes& glyph = glyphBytes(code);
+  out.append(glyph.bytes, glyph.length);
+}
+
+// What the renderer knows that the terminal shows: the glyph code it drew in each cell (0 drawn as
+// 32), or unknown for a cell that it did not draw; and where the terminal's cursor stands.
+struct DrawnCell {
+  std::uint8_t code = 32;
+  bool known = false;
+};
+
+struct TerminalView {
+  std::array<DrawnCell, maxScreenColumns * maxScreenRows> cells{};
+  bool cursorKnown = false;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  int lastColumn = maxScreenColumns;  // the terminal's own last column
+  bool eraseLineIsSafe = true;        // no foreign columns lie right of the model's
+
+  DrawnCell& cell(int row, int column) { return cells[(row - 1) * maxScreenColumns + (column - 1)]; }
+};
+
+void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column, std::string& out);
+
+// A stretch of at least this many blank cells to paint is erased with one sequence.
+constexpr int eraseRunMinimum = 6;
+
+std::uint8_t shownCode(const ScreenCell& cell) { return cell.code == 0 ? std::uint8_t{32} : cell.code; }
+
+bool needsPaint(const ScreenCell& cell, const DrawnCell& drawn) {
+  return !cell.foreign && (!drawn.known || drawn.code != shownCode(cell));
+}
+
+bool isOwnBlank(const ScreenCell& cell) { return !cell.foreign && shownCode(cell) == 32; }
+
+bool showsModel(const ScreenCell& cell, const DrawnCell& drawn) {
+  return !cell.foreign && drawn.known && drawn.code == shownCode(cell);
+}
+
+// After a glyph in the terminal's last column the cursor waits there to wrap: its place is then
+// taken as unknown, so that the next output places it explicitly.
+void noteGlyphWritten(TerminalView& view, int column) {
+  if (column >= view.lastColumn) {
+    view.cursorKnown = false;
+  } else {
+    view.cursorColumn = column + 1;
+  }
+}
+
+void paintCell(TerminalView& view, const TextScreen& screen, int row, int column, std::string& out) {
+  moveTerminalCursor(view, screen, row, column, out);
+  std::uint8_t code = shownCode(screen.cell(row, column));
+  appendGlyph(out, code);
+  view.cell(row, column) = DrawnCell{code, true};
+  noteGlyphWritten(view, column);
+}
+
+void noteErased(TerminalView& view, int row, int first, int last) {
+  for (int column = first; column <= last; ++column) view.cell(row, column) = DrawnCell{32, true};
+}
+
+bool rowDiffers(TerminalView& view, const TextScreen& screen, int row, int columns) {
+  for (int column = 1; column <= columns; ++column) {
+    if (needsPaint(screen.cell(row, column), view.cell(row, column))) return true;
+  }
+  return false;
+}
+
+void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns, std::string& out) {
+  // The blank tail of the row is erased to the line's end in one go, from its first cell that
+  // needs it.
+  int tailStart = columns + 1;
+  while (tailStart > 1 && isOwnBlank(screen.cell(row, tailStart - 1))) --tailStart;
+  int eraseFrom = 0;
+  for (int column = tailStart; column <= columns && eraseFrom == 0; ++column) {
+    if (needsPaint(screen.cell(row, column), view.cell(row, column))) eraseFrom = column;
+  }
+
+  for (int column = 1; column < tailStart; ++column) {
+    if (!needsPaint(screen.cell(row, column), view.cell(row, column))) continue;
+    if (isOwnBlank(screen.cell(row, column))) {
+      int last = column;
+      int toPaint = 1;
+      while (last + 1 < tailStart && isOwnBlank(screen.cell(row, last + 1))) {
+        ++last;
+        if (needsPaint(screen.cell(row, last), view.cell(row, last))) ++toPaint;
+      }
+      if (toPaint >= eraseRunMinimum) {
+        moveTerminalCursor(view, screen, row, column, out);
+        appendEraseCharacters(out, last - column + 1);
+        noteErased(view, row, column, last);
+        column = last;
+        continue;
+      }
+    }
+    paintCell(view, screen, row, column, out);
+  }
+
+  if (eraseFrom != 0) {
+    moveTerminalCursor(view, screen, row, eraseFrom, out);
+    if (view.eraseLineIsSafe) {
+      appendEraseToLineEnd(out);
+    } else {
+      appendEraseCharacters(out, columns - eraseFrom + 1);
+    }
+    noteErased(view, row, eraseFrom, columns);
+  }
+}
+
+void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column, std::string& out) {
+  if (view.cursorKnown && view.cursorRow == row) {
+    if (view.cursorColumn == column) return;
+    if (view.cursorColumn < column) {
+      // Sending the cells in between again is cheaper than a jump when they are few and show the
+      // model already.
+      int jumpCost = cursorForwardLength(column - view.cursorColumn);
+      int resendCost = 0;
+      for (int at = view.cursorColumn; at < column && resendCost <= jumpCost; ++at) {
+        const ScreenCell& cell = screen.cell(row, at);
+        if (!showsModel(cell, view.cell(row, at))) {
+          resendCost = jumpCost + 1;
+        } else {
+          resendCost += glyphBytes(shownCode(cell)).length;
+        }
+      }
+      if (resendCost <= jumpCost) {
+        for (int at = view.cursorColumn; at < column; ++at) appendGlyph(out, shownCode(screen.cell(row, at)));
+      } else {
+        appendCursorForward(out, column - view.cursorColumn);
+      }
+      view.cursorColumn = column;
+      return;
+    }
+    if (column == 1) {
+      out += '\r';
+      view.cursorColumn = 1;
+      return;
+    }
+  }
+  appendCursorPosition(out, row, column);
+  view.cursorKnown = true;
+  view.cursorRow = row;
+  view.cursorColumn = column;
+}
 
 constexpr long long frameInterval = 1'000'000'000LL / 60;  // nanoseconds
 
@@ -42,9 +276,8 @@ void forgetView() {
   state.view.cursorKnown = false;
 }
 
-void dropModelChanges(TextScreen& screen) {
-  screen.rowChanged.fill(false);
-  screen.scrollsSinceFrame = 0;
+void dropModelChanges() {
+  clearChangeMarks();
   state.rowToLook.fill(false);
 }
 
@@ -93,7 +326,7 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
 }
 
 // The terminal's cursor at the model's, in its shape, visible only when the model shows it.
-void placeCursor(const TextScreen& screen, int rows, int columns) {
+void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
   int row = std::min<int>(screen.cursorRow, rows);
   int column = std::min({static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
   moveTerminalCursor(state.view, screen, row, column, frame);
@@ -110,12 +343,12 @@ void placeCursor(const TextScreen& screen, int rows, int columns) {
 }
 
 void drawFrame(long long now) {
-  TextScreen& screen = theScreen();
+  const TextScreen& screen = textScreen();
   if (takeResizeSignal()) noteTerminalResized();
   state.haveFrameTime = true;
   state.frameTime = now;
   if (!screen.firstUseDone || state.directOutput) {
-    dropModelChanges(screen);
+    dropModelChanges();
     return;
   }
   const Terminal& term = terminal();
@@ -133,8 +366,8 @@ void drawFrame(long long now) {
     startOutput();
     paintRow(state.view, screen, row, columns, frame);
   }
-  placeCursor(screen, rows, columns);
-  dropModelChanges(screen);
+  placeTerminalCursor(screen, rows, columns);
+  dropModelChanges();
   if (!frame.empty()) writeTerminal(frame);
 }
 
@@ -142,7 +375,7 @@ void drawFrame(long long now) {
 
 void renderFrame() {
   if (terminal().fd < 0) {
-    dropModelChanges(theScreen());
+    dropModelChanges();
     return;
   }
   drawFrame(monotonicNow());
@@ -167,9 +400,7 @@ void renderLastFrame() {
 }
 
 void forgetTerminalContent() {
-  TextScreen& screen = theScreen();
-  for (ScreenCell& cell : screen.cells) cell.foreign = true;
-  dropModelChanges(screen);
+  state.rowToLook.fill(false);
   forgetView();
   state.cursorVisibility = Known::no;
   state.cursorStyle = -1;
@@ -187,7 +418,7 @@ void noteTerminalResized() {
 
 void noteDirectOutput() { state.directOutput = true; }
 
-void resetRenderer() {
+void startRenderer() {
   state = RendererState{};
   frame.clear();
   frameStarted = false;

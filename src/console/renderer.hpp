@@ -11,8 +11,8 @@ void renderFrameIfDue();
 // frame (or the last direct output) left it.
 void renderLastFrame();
 
-// Everything on the terminal is foreign from now on (a command ran): the renderer knows nothing
-// of what the terminal shows, and the model's cells are marked foreign.
+// A command ran: the renderer knows nothing any more of what the terminal shows (the model marks
+// its cells foreign itself).
 void forgetTerminalContent();
 
 // The terminal changed its size: the next frame redraws every cell that the program wrote.
@@ -23,5 +23,5 @@ void noteTerminalResized();
 // output left it.
 void noteDirectOutput();
 
-// The renderer's own state back to program start (for tests).
-void resetRenderer();
+// The renderer as the program starts: it knows nothing of what the terminal shows.
+void startRenderer();

@@ -1,26 +1,69 @@
 #include "console/terminal.hpp"
 
-#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <fcntl.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/text.hpp"
+
 namespace {
+
 Terminal theTerminal;
+ConsoleSetup setup;
+std::string outputBuffer;
+
+constexpr std::size_t outputBufferLimit = 64 * 1024;
 
 // The full scroll region (kept cursor), a visible cursor, the default cursor shape.
 constexpr char restoreBytes[] = "\0337\033[r\0338\033[?25h\033[0 q";
+
+// Whether a descriptor is the controlling terminal itself: a terminal whose session can be asked
+// for only from inside that session.
+bool isConsole(int fd) { return isatty(fd) == 1 && tcgetsid(fd) >= 0; }
+
+void onCrash(int number) {
+  restoreTerminalFromSignal();
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void onTerminate() {
+  restoreTerminalFromSignal();
+  std::abort();
+}
+
+void giveBackOnCrash() {
+  for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    struct sigaction action{};
+    action.sa_handler = onCrash;
+    sigemptyset(&action.sa_mask);
+    sigaction(crash, &action, nullptr);
+  }
+  std::set_terminate(onTerminate);
+}
+
 }  // namespace
 
-Terminal& terminal() { return theTerminal; }
+const Terminal& terminal() { return theTerminal; }
 
-bool openTerminal() {
+const ConsoleSetup& consoleSetup() { return setup; }
+
+void openConsole() {
+  giveBackOnCrash();
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  startTerminal(fd, fd < 0 ? ConsoleSetup{} : ConsoleSetup{isConsole(STDIN_FILENO), isConsole(STDOUT_FILENO)});
+}
+
+void startTerminal(int fd, ConsoleSetup streams) {
+  theTerminal = Terminal{};
   theTerminal.fd = fd;
-  theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
+  if (fd >= 0) theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
   readWindowSize();
-  return true;
+  setup = streams;
 }
 
 void enterRawMode() {
@@ -42,16 +85,7 @@ void leaveRawMode() {
 }
 
 void writeTerminal(std::string_view bytes) {
-  if (theTerminal.fd < 0) return;
-  while (!bytes.empty()) {
-    ssize_t written = write(theTerminal.fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (theTerminal.fd >= 0) writeAll(theTerminal.fd, bytes);
 }
 
 void readWindowSize() {
@@ -67,4 +101,15 @@ void restoreTerminalFromSignal() {
   ssize_t ignored = write(theTerminal.fd, restoreBytes, sizeof restoreBytes - 1);
   (void)ignored;
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
+}
+
+void writeStandardOutput(std::string_view bytes) {
+  outputBuffer.append(bytes);
+  if (outputBuffer.size() >= outputBufferLimit) flushStandardOutput();
+}
+
+// Standard output gone: what could not be written is dropped.
+void flushStandardOutput() {
+  writeAll(STDOUT_FILENO, outputBuffer);
+  outputBuffer.clear();
 }

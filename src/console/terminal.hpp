@@ -13,10 +13,24 @@ struct Terminal {
   int columns = 80;
 };
 
-Terminal& terminal();
+// Which of standard input and standard output are the console (the controlling terminal), noted
+// once at start.
+struct ConsoleSetup {
+  bool inputIsConsole = false;
+  bool outputIsConsole = false;
+};
 
-// Opens /dev/tty and notes its settings; false when there is none.
-bool openTerminal();
+const Terminal& terminal();
+const ConsoleSetup& consoleSetup();
+
+// Opens the controlling terminal (/dev/tty), when there is one, and starts it with standard input
+// and output noted as the console where they are it. From here on a crash gives the terminal back
+// before the program dies.
+void openConsole();
+
+// The terminal that the program draws on and takes keys from (-1: none), and which of the
+// standard streams are the console: its settings and its size are noted.
+void startTerminal(int fd, ConsoleSetup streams);
 
 // No echo, no line discipline, no signal keys, no flow control.
 void enterRawMode();
@@ -32,3 +46,7 @@ void readWindowSize();
 // The terminal's settings, a visible cursor in its default shape and the full scroll region, from
 // inside a signal handler (async-signal-safe).
 void restoreTerminalFromSignal();
+
+// Appends bytes to standard output (buffered), and writes out what is buffered.
+void writeStandardOutput(std::string_view bytes);
+void flushStandardOutput();

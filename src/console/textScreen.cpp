@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/consoleOutput.hpp"
+#include "base/errorTrap.hpp"
 #include "console/keyboard.hpp"
-#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
-#include "system/errorTrap.hpp"
+#include "console/terminal.hpp"
 
 namespace {
 
@@ -177,9 +176,67 @@ void printOnScreen(const Text& text) {
 
 std::uint8_t clampedTo(int value, int last) { return static_cast<std::uint8_t>(std::clamp(value, 1, last)); }
 
+// The screen's writing when standard output is not the console: the codes go to standard output
+// as bytes, each unchanged except that a line end (10 or 13) is written as 13 10. The model is not
+// touched; outputColumn counts the bytes written since the last line end, for the fit check of
+// printText.
+constexpr int columnCountLimit = 1 << 20;  // only the comparison with the row width matters
+
+void streamLineEnd() {
+  writeStandardOutput("\r\n");
+  screen.outputColumn = 0;
+}
+
+void streamBytes(std::string_view bytes) {
+  writeStandardOutput(bytes);
+  std::size_t column = static_cast<std::size_t>(screen.outputColumn) + bytes.size();
+  screen.outputColumn = static_cast<int>(std::min<std::size_t>(column, columnCountLimit));
+}
+
+bool isLineEnd(char code) { return code == 10 || code == 13; }
+
+void writeTextToStream(const Text& text) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    auto run = static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isLineEnd) - rest.begin());
+    if (run > 0) streamBytes(rest.substr(0, run));
+    if (run == rest.size()) break;
+    streamLineEnd();
+    rest.remove_prefix(run + 1);
+  }
+}
+
+// The controls other than the line ends (bell, tab, cursor moves, clearing) have no meaning in a
+// byte stream of their own: they are written unchanged and count as a column, like any other byte.
+void writeCodeToStream(std::uint8_t code) {
+  if (isLineEnd(static_cast<char>(code))) {
+    streamLineEnd();
+    return;
+  }
+  char byte = static_cast<char>(code);
+  streamBytes(std::string_view(&byte, 1));
+}
+
+void printToStream(const Text& text) {
+  if (text.empty()) return;
+  int column = screen.outputColumn;
+  int left = std::max(0, screen.screenColumns - column);
+  if (text.size() > static_cast<std::size_t>(left) && column != 0) streamLineEnd();
+  writeTextToStream(text);
+}
+
+// After output that bypassed the model: the cursor moves down a row for each line end.
+void noteDirectLineEnd() {
+  if (!outputOnScreen()) {
+    screen.outputColumn = 0;
+    return;
+  }
+  advanceLine();
+}
+
 }  // namespace
 
-TextScreen& theScreen() { return screen; }
+const TextScreen& textScreen() { return screen; }
 
 void startScreen(int cursorRow, int cursorColumn) {
   screen = TextScreen{};
@@ -276,6 +333,8 @@ void takeOverCursor() {
     screen.cursorColumn = clampedTo(position->column, screen.screenColumns);
   }
   screen.cursorShown = false;
+  for (ScreenCell& cell : screen.cells) cell.foreign = true;
+  clearChangeMarks();
   forgetTerminalContent();
   if (screen.cursorRow > screen.regionBottom) advanceLine();
 }
@@ -286,12 +345,24 @@ void restoreScreenAtEnd() {
   screen.cursorShown = true;
 }
 
-void noteDirectLineEnd() {
-  if (!outputOnScreen()) {
-    screen.outputColumn = 0;
-    return;
+void placeCursor(int row, int column) {
+  screen.cursorRow = static_cast<std::uint8_t>(row);
+  screen.cursorColumn = static_cast<std::uint8_t>(column);
+}
+
+void writeConsoleDirect(std::string_view bytes) {
+  renderFrame();
+  writeStandardOutput(bytes);
+  flushStandardOutput();
+  if (bytes.find_first_not_of('\a') != std::string_view::npos) noteDirectOutput();
+  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos; at = bytes.find("\r\n", at + 2)) {
+    noteDirectLineEnd();
   }
-  advanceLine();
+}
+
+void clearChangeMarks() {
+  screen.rowChanged.fill(false);
+  screen.scrollsSinceFrame = 0;
 }
 
 ScreenEcho::ScreenEcho() { ++echoes; }

@@ -1,9 +1,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 
-#include "system/callSite.hpp"
-#include "system/text.hpp"
+#include "base/runtimeError.hpp"
+#include "base/text.hpp"
 
 // One cell of the text screen. A foreign cell holds content that the program did not write (what
 // the terminal showed at start, what a command left on it): the renderer never paints it until the
@@ -47,9 +48,10 @@ struct TextScreen {
   }
 };
 
-TextScreen& theScreen();
+const TextScreen& textScreen();
 
-// Sets the screen up at program start from the cursor position found on the terminal.
+// Sets the screen up at program start from the cursor position found on the terminal: blank and
+// unknown (all foreign), nothing used yet.
 void startScreen(int cursorRow, int cursorColumn);
 
 void clearScreen();
@@ -74,6 +76,14 @@ struct ScreenEcho {
   ScreenEcho& operator=(const ScreenEcho&) = delete;
 };
 
-// After output that bypassed the model (the fatal report, the key prompt): the cursor moves down
-// a row for each line end.
-void noteDirectLineEnd();
+// Puts the cursor at a place without the checks and the first use of moveCursor, as line input
+// does within the line it shows.
+void placeCursor(int row, int column);
+
+// Output straight to standard output, past the screen model, after the renderer's last frame
+// (the bell, the fatal report, the key prompt). The model's cursor moves down a row at each of its
+// line ends.
+void writeConsoleDirect(std::string_view bytes);
+
+// The renderer has drawn the model: the change marks start afresh.
+void clearChangeMarks();

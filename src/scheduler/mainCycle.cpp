@@ -2,17 +2,16 @@
 
 #include <cstdint>
 
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
+#include "base/text.hpp"
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/scheduleFile.hpp"
-#include "scheduler/scheduleRecord.hpp"
 #include "scheduler/setupDialog.hpp"
 #include "system/drives.hpp"
-#include "system/errorTrap.hpp"
-#include "system/programEnd.hpp"
 #include "system/runCommand.hpp"
-#include "system/text.hpp"
 
 namespace {
 
@@ -40,15 +39,6 @@ void errorHandler() {
 void buildKeys() {
   keyAltQ = join(oneCharacter(0), oneCharacter(16));
   keyF1 = join(oneCharacter(0), oneCharacter(59));
-}
-
-void loadSchedule() {
-  openForReading(1, "tarnwick.cfg");
-  schedule.eventTime = readTextValue(1);
-  schedule.programName = readTextValue(1);
-  schedule.programPath = readTextValue(1);
-  schedule.cycleAnswer = readTextValue(1);
-  closeChannel(1);
 }
 
 // The bell once per load and once more for every waiting key other than F1 and Alt+Q.
@@ -123,7 +113,9 @@ void mainCycle() {
   installHandler(errorHandler);
   for (;;) {
     buildKeys();
-    loadSchedule();
+    // After error 53 the handler performs this load again, from its open, in the directory that
+    // the dialog left current.
+    loadSchedule(1, "tarnwick.cfg", schedule);
     keyDrain();
     rovingClock();
   }

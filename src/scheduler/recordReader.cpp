@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "scheduler/scanTextValue.hpp"
-#include "system/hostErrors.hpp"
-#include "system/runtimeError.hpp"
+#include "base/runtimeError.hpp"
+#include "system/hostFile.hpp"
 
 namespace {
 
@@ -135,4 +134,12 @@ Text readRecord(ReadBuffer& input) {
     cut = cutter.plainRecord();
   }
   return scanTextValue(cut).value;
+}
+
+Text savedField(const Text& field) {
+  bool readsBackPlainly = field.find_first_of(",\r\n") == Text::npos &&
+                          (field.empty() || (field.front() != ' ' && field.front() != '\t' && field.back() != ' '));
+  if (readsBackPlainly || field.find('"') != Text::npos) return field;
+  // Built directly rather than joined: a field of full length still gets its quotes.
+  return "\"" + field + "\"";
 }

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "system/text.hpp"
+#include "base/text.hpp"
 
 // The bytes of a file open for reading, taken a piece at a time so that no more than a piece is
 // held beyond the record being cut.
@@ -18,3 +18,9 @@ struct ReadBuffer {
 // error 62. A record longer than a text holds, or one spread over more than a bounded stretch of
 // the file by dropped bytes: error 14.
 Text readRecord(ReadBuffer& input);
+
+// The line that saves a schedule field so that it reads back as the same text: a field that
+// would not (it holds a comma, CR or LF, begins with a blank or tab, or ends with a blank) is put
+// in double quotes, unless it holds a double quote itself, which no quoting can carry. Every
+// other field is its own line, byte for byte.
+Text savedField(const Text& field);

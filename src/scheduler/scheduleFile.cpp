@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "base/errorTrap.hpp"
 #include "scheduler/recordReader.hpp"
 #include "system/drives.hpp"
-#include "system/errorTrap.hpp"
 #include "system/hostFile.hpp"
 
 namespace {
@@ -144,4 +144,15 @@ bool fileExists(const Text& name, CallSite site) {
 
 void closeAllChannels() {
   for (Channel& channel : channels) closeOne(channel);
+}
+
+void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, CallSite site) {
+  serviceCall(site, [&] {
+    openForReading(channel, name);
+    schedule.eventTime = readTextValue(channel);
+    schedule.programName = readTextValue(channel);
+    schedule.programPath = readTextValue(channel);
+    schedule.cycleAnswer = readTextValue(channel);
+    closeChannel(channel);
+  });
 }

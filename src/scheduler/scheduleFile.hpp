@@ -1,6 +1,14 @@
 #pragma once
-#include "system/callSite.hpp"
-#include "system/text.hpp"
+#include "base/runtimeError.hpp"
+#include "base/text.hpp"
+
+// The schedule, in the order of its file's records.
+struct ScheduleRecord {
+  Text eventTime;    // time of day of the event, as typed, compared with the clock text
+  Text programName;  // the command line that the event runs
+  Text programPath;  // the drive and directory made current before the command runs
+  Text cycleAnswer;  // "n" or "N" ends the program after the event
+};
 
 // The file channels 1..255 through which the schedule file is read and written. Every operation
 // raises a RuntimeError on failure.
@@ -27,3 +35,7 @@ bool fileExists(const Text& name, CallSite site = CallSite::current());
 
 // Closes every open channel, as the program's end does.
 void closeAllChannels();
+
+// The load of the schedule: the file of that name opened for reading on the channel, its four
+// records read into the fields in file order, the channel closed.
+void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, CallSite site = CallSite::current());

@@ -1,14 +1,13 @@
 #include "scheduler/setupDialog.hpp"
 
+#include "base/programEnd.hpp"
+#include "base/text.hpp"
 #include "console/clock.hpp"
 #include "console/inputLine.hpp"
 #include "console/textScreen.hpp"
-#include "scheduler/savedField.hpp"
+#include "scheduler/recordReader.hpp"
 #include "scheduler/scheduleFile.hpp"
-#include "scheduler/scheduleRecord.hpp"
-#include "system/programEnd.hpp"
 #include "system/runCommand.hpp"
-#include "system/text.hpp"
 
 namespace {
 
@@ -37,12 +36,7 @@ void readSavedSchedule(ScheduleRecord& dialogSchedule) {
     dialogSchedule = ScheduleRecord{};
     return;
   }
-  openForReading(20, "tarnwick.cfg");
-  dialogSchedule.eventTime = readTextValue(20);
-  dialogSchedule.programName = readTextValue(20);
-  dialogSchedule.programPath = readTextValue(20);
-  dialogSchedule.cycleAnswer = readTextValue(20);
-  closeChannel(20);
+  loadSchedule(20, "tarnwick.cfg", dialogSchedule);
 }
 
 void showBanner(const ScheduleRecord& dialogSchedule) {

@@ -1,20 +1,163 @@
 #include "system/drives.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
-#include "system/dosPath.hpp"
-#include "system/hostLookup.hpp"
-#include "system/interpreterLocation.hpp"
-#include "system/programEnd.hpp"
-#include "system/runtimeError.hpp"
+#include "base/cp437.hpp"
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
+#include "system/hostFile.hpp"
 
 namespace {
 
 DriveTable table;
+
+// DOS paths and host names.
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isValidName(const Text& name) {
+  for (char c : name) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 32 || c == ':') return false;
+  }
+  return true;
+}
+
+// One character of a host name from `index` on, which moves behind it. A byte that starts no
+// valid UTF-8 character stands for itself, moved out of the way of real characters.
+char32_t nextCharacter(const std::string& text, std::size_t& index) {
+  Utf8Character character = decodeUtf8(std::string_view(text).substr(index));
+  if (character.state != Utf8Character::complete) return 0x110000 + static_cast<unsigned char>(text[index++]);
+  index += character.length;
+  return character.glyph;
+}
+
+void appendCharacter(char32_t c, std::string& out) {
+  if (c >= 0x110000) {
+    out += static_cast<char>(c - 0x110000);
+  } else {
+    appendUtf8(c, out);
+  }
+}
+
+// The small letter of a capital of the scripts that code page 437 holds (Latin and Greek).
+char32_t smallLetterOf(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+  return c;
+}
+
+char32_t capitalOf(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+  return c;
+}
+
+// The directory names of a current directory as the drive table keeps it ("TELIX/SUB").
+std::vector<std::string> splitRelative(const std::string& relative) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (end > start) names.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string joinRelative(const std::vector<std::string>& names) {
+  std::string relative;
+  for (const std::string& name : names) {
+    if (!relative.empty()) relative += '/';
+    relative += name;
+  }
+  return relative;
+}
+
+// Looking names up on the host.
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+std::optional<std::string> findOtherCase(const std::string& directory, const std::string& name,
+                                         HostAction action) {
+  std::unique_ptr<DIR, DirectoryCloser> listing(opendir(directory.c_str()));
+  if (!listing) {
+    if (errno == EACCES) return std::nullopt;
+    throwHostError(action);
+  }
+  std::optional<std::string> best;
+  errno = 0;
+  while (dirent* entry = readdir(listing.get())) {
+    std::string candidate = entry->d_name;
+    if (sameNameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+  }
+  if (errno != 0) throwHostError(action);
+  return best;
+}
+
+// The host name of the entry of `directory` that is `name` without regard to case: the entry of
+// exactly that name when there is one, else the first in byte order that differs from it only in
+// case. None when there is no such entry, or when the directory may be searched but not listed
+// and the exact name is missing. Other failures raise the action's error.
+std::optional<std::string> findEntry(const std::string& directory, const std::string& name, HostAction action) {
+  struct stat status {};
+  if (lstat(joinHostPath(directory, name).c_str(), &status) == 0) return name;
+  if (errno != ENOENT) throwHostError(action);
+  return findOtherCase(directory, name, action);
+}
+
+// Whether the host path, with its symbolic links followed, still lies on the drive of that root.
+// Links that lead off the drive are refused rather than followed, so that no path leaves it.
+bool staysOnDrive(const std::string& hostPath, const std::string& root) {
+  char resolved[PATH_MAX];
+  if (realpath(hostPath.c_str(), resolved) == nullptr) return false;
+  return isInsideRoot(resolved, root);
+}
+
+// The host names of the directories that `names` lead to, from `start` (host names below the
+// drive's root): "." stays, ".." goes up but never above the root, every other name must be a
+// directory on the drive (error 76 otherwise, or the action's error for a host failure).
+std::vector<std::string> walkDirectories(const std::string& root, std::vector<std::string> start,
+                                         const std::vector<Text>& names, HostAction action) {
+  std::vector<std::string> here = std::move(start);
+  for (const Text& name : names) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!here.empty()) here.pop_back();
+      continue;
+    }
+    std::string directory = joinHostPath(root, joinRelative(here));
+    std::optional<std::string> found = findEntry(directory, hostTextOf(name), action);
+    if (!found) throwError(pathNotFound);
+    std::string candidate = joinHostPath(directory, *found);
+    struct stat status {};
+    if (lstat(candidate.c_str(), &status) != 0) throwHostError(action);
+    if (S_ISLNK(status.st_mode)) {
+      if (!staysOnDrive(candidate, root)) throwError(pathNotFound);
+      if (stat(candidate.c_str(), &status) != 0) throwHostError(action);
+    }
+    if (!S_ISDIR(status.st_mode)) throwError(pathNotFound);
+    here.push_back(*found);
+  }
+  return here;
+}
+
+// The drive table.
 
 // The absolute, canonical form of an existing host directory; empty when there is none.
 std::string canonicalDirectory(const std::string& path) {
@@ -41,7 +184,9 @@ std::string relativeBelow(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-DriveTable& driveTable() { return table; }
+const DriveTable& drives() { return table; }
+
+void setDrives(const DriveTable& newTable) { table = newTable; }
 
 std::optional<DriveTable> mappedDrives(const std::string& startDirectory) {
   DriveTable mapped;
@@ -96,7 +241,7 @@ std::string hostFileName(const Text& dosName) {
       joinHostPath(root, joinRelative(walkDirectories(root, start, path.names, HostAction::findPath)));
   if (namesDirectory) return directory;
 
-  std::string hostName = hostNameOf(fileName);
+  std::string hostName = hostTextOf(fileName);
   std::optional<std::string> found = findEntry(directory, hostName, HostAction::findPath);
   if (!found) return joinHostPath(directory, upperCaseName(hostName));
   std::string existing = joinHostPath(directory, *found);
@@ -111,6 +256,30 @@ std::string hostFileName(const Text& dosName) {
   return existing;
 }
 
+void changeDriveDirectory(const Text& path) {
+  DosPath split = splitDosPath(path);
+  // An empty path is refused, as DOS refuses it; "X:" alone keeps that drive where it is.
+  if (split.drive < 0 && !split.fromRoot && split.names.empty()) throwError(pathNotFound);
+  int drive = split.drive < 0 ? table.currentDrive : split.drive;
+  if (!split.valid || drive >= 26 || table.hostRoot[drive].empty()) throwError(pathNotFound);
+
+  const std::string& root = table.hostRoot[drive];
+  std::vector<std::string> start;
+  if (!split.fromRoot) start = splitRelative(table.currentDirectory[drive]);
+  std::string target = joinRelative(walkDirectories(root, start, split.names, HostAction::changeDirectory));
+  // The directory must be one that the host would let this program enter.
+  if (faccessat(AT_FDCWD, joinHostPath(root, target).c_str(), X_OK, AT_EACCESS) != 0) {
+    throwHostError(HostAction::changeDirectory);
+  }
+  table.currentDirectory[drive] = target;
+}
+
+void changeDirectory(const Text& path, CallSite site) {
+  serviceCall(site, [&] { changeDriveDirectory(path); });
+}
+
+void selectDrive(int drive) { table.currentDrive = drive; }
+
 Text dosCurrentDirectory(int drive) {
   Text shown = Text(1, static_cast<char>('A' + drive)) + ":\\";
   std::vector<std::string> names = splitRelative(table.currentDirectory[drive]);
@@ -119,4 +288,82 @@ Text dosCurrentDirectory(int drive) {
     shown += dosNameOf(upperCaseName(names[index]));
   }
   return shown;
+}
+
+std::string interpreterHostDirectory() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    // Beside the timer in a build tree; else where an install put it, relative to the timer so
+    // that a moved or packaged tree still finds it.
+    for (const std::filesystem::path& folder :
+         {self.parent_path(), (self.parent_path() / TARNWICK_LIBEXEC_FROM_BIN).lexically_normal()}) {
+      if (std::filesystem::exists(folder / interpreterFileName, error)) return folder.string();
+    }
+  }
+  return TARNWICK_LIBEXEC_DIR;
+}
+
+DosPath splitDosPath(const Text& path) {
+  DosPath result;
+  Text text = path.substr(0, path.find('\0'));
+  std::size_t index = 0;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = upperCase(text.substr(0, 1))[0];
+    bool isLetter = letter >= 'A' && letter <= 'Z';
+    result.valid = isLetter;
+    result.drive = isLetter ? letter - 'A' : 26;
+    index = 2;
+  }
+  if (index < text.size() && isSeparator(text[index])) result.fromRoot = true;
+  while (index < text.size()) {
+    while (index < text.size() && isSeparator(text[index])) ++index;
+    std::size_t start = index;
+    while (index < text.size() && !isSeparator(text[index])) ++index;
+    if (index > start) {
+      Text name = text.substr(start, index - start);
+      if (!isValidName(name)) result.valid = false;
+      result.names.push_back(name);
+    }
+  }
+  return result;
+}
+
+Text dosNameOf(const std::string& hostName) {
+  Text dos = dosTextOf(hostName);
+  for (char& c : dos) {
+    if (static_cast<unsigned char>(c) < 32) c = '?';
+  }
+  return dos;
+}
+
+std::string upperCaseName(const std::string& hostName) {
+  std::string upper;
+  for (std::size_t index = 0; index < hostName.size();) {
+    char32_t c = nextCharacter(hostName, index);
+    char32_t capital = capitalOf(c);
+    appendCharacter(codeOfGlyph(capital) ? capital : c, upper);
+  }
+  return upper;
+}
+
+bool sameNameIgnoringCase(const std::string& left, const std::string& right) {
+  std::size_t l = 0;
+  std::size_t r = 0;
+  while (l < left.size() && r < right.size()) {
+    if (smallLetterOf(nextCharacter(left, l)) != smallLetterOf(nextCharacter(right, r))) return false;
+  }
+  return l == left.size() && r == right.size();
+}
+
+std::string joinHostPath(const std::string& root, const std::string& relative) {
+  if (relative.empty()) return root;
+  if (!root.empty() && root.back() == '/') return root + relative;
+  return root + "/" + relative;
+}
+
+bool isInsideRoot(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
 }

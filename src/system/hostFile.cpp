@@ -7,10 +7,23 @@
 
 #include <cerrno>
 
-#include "system/hostErrors.hpp"
-#include "system/runtimeError.hpp"
+#include "base/runtimeError.hpp"
+#include "base/text.hpp"
 
 namespace {
+
+// Failures that the drive itself reports, whatever was asked of it.
+std::uint16_t deviceErrorCode(int hostError) {
+  switch (hostError) {
+    case EROFS: return permissionDenied;  // write-protected
+    case ENOMEDIUM: return diskNotReady;
+    case EMEDIUMTYPE: return diskMediaError;
+    case ENXIO:
+    case ENODEV: return deviceUnavailable;
+    case EIO: return deviceIoError;
+    default: return 0;
+  }
+}
 
 FileIdentity identityOfStatus(const struct stat& status) {
   return FileIdentity{status.st_dev, status.st_ino, true};
@@ -84,6 +97,50 @@ int lockTemporaryFile(const std::string& temporary) {
 
 }  // namespace
 
+
+std::uint16_t hostErrorCode(int hostError, HostAction action) {
+  if (std::uint16_t device = deviceErrorCode(hostError)) return device;
+  switch (hostError) {
+    case EWOULDBLOCK:  // a lock that another program holds
+    case ETXTBSY:
+    case EBUSY: return permissionDenied;
+    case EMFILE:
+    case ENFILE:
+      // No descriptor left; a directory change reports only refused access or a missing path.
+      if (action != HostAction::changeDirectory) return tooManyFiles;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      // Creating: no room for the new entry. Writing: the disk is full.
+      if (action == HostAction::createFile) return tooManyFiles;
+      if (action == HostAction::writeData) return diskFull;
+      break;
+    case EFBIG:
+      if (action == HostAction::writeData) return diskFull;
+      break;
+    default: break;
+  }
+  switch (action) {
+    case HostAction::openForReading:
+      if (hostError == ENOTDIR || hostError == ENAMETOOLONG) return pathNotFound;
+      if (hostError == EACCES || hostError == EPERM || hostError == EISDIR) return pathFileAccessError;
+      return fileNotFound;
+    case HostAction::createFile:
+      if (hostError == ENOENT || hostError == ENOTDIR || hostError == ENAMETOOLONG) return pathNotFound;
+      return pathFileAccessError;
+    case HostAction::changeDirectory:
+    case HostAction::findPath:
+      // Only missing search permission is a refused access; everything else is a path not found.
+      return hostError == EACCES ? pathFileAccessError : pathNotFound;
+    case HostAction::readData:
+    case HostAction::writeData: return deviceIoError;
+  }
+  return deviceIoError;
+}
+
+void throwHostError(HostAction action) { throwError(hostErrorCode(errno, action)); }
+
+
 FileIdentity identityOf(const std::string& hostName) {
   struct stat status {};
   if (stat(hostName.c_str(), &status) != 0) return {};
@@ -135,16 +192,9 @@ Replacement beginReplacement(const std::string& hostName) {
 }
 
 void writeReplacement(Replacement& replacement, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(replacement.file, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      int failure = written == 0 ? ENOSPC : errno;
-      abandonReplacement(replacement);
-      throwError(hostErrorCode(failure, HostAction::writeData));
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+  if (int failure = writeAll(replacement.file, std::string_view(bytes, size))) {
+    abandonReplacement(replacement);
+    throwError(hostErrorCode(failure, HostAction::writeData));
   }
 }
 

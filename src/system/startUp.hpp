@@ -1,5 +1,17 @@
 #pragma once
 
+#include "base/programEnd.hpp"
+
 // Sets the platform up (signals, drives, the command interpreter, the console), runs the
-// program's main sequence and gives the exit code with which the program ends.
-int runProgram(void (*mainSequence)());
+// program's main sequence and ends the program as the sequence ended it: `closeChannels` closes
+// the files that the program holds. Gives the exit code.
+int runProgram(void (*mainSequence)(), void (*closeChannels)());
+
+// The end sequence of an end that was raised: what the end shows (the report, "*Break*"), every
+// channel closed, the key prompt after a fatal error or the break when both standard streams are
+// the console, the screen and the terminal given back. A channel that cannot be closed is
+// reported as a fatal error of its own. Gives the exit code.
+int finishProgram(const ProgramEnd& end, void (*closeChannels)());
+
+// The busy pause of the key prompt: 200 x 1000 empty steps.
+void keyPromptPause();

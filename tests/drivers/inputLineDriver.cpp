@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/programEnd.hpp"
 #include "console/inputLine.hpp"
 #include "console/textScreen.hpp"
-#include "system/programEnd.hpp"
+#include "scheduler/scheduleFile.hpp"
 #include "system/startUp.hpp"
 
 namespace {
@@ -30,5 +31,5 @@ int main(int argc, char** argv) {
   row = std::atoi(argv[1]);
   column = std::atoi(argv[2]);
   prompt = argv[3];
-  return runProgram(askOnce);
+  return runProgram(askOnce, closeAllChannels);
 }

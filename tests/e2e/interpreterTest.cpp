@@ -7,7 +7,7 @@
 
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
-#include "system/driveState.hpp"
+#include "system/driveHandOver.hpp"
 
 namespace {
 

@@ -1,24 +1,21 @@
 #pragma once
-#include "console/consoleOutput.hpp"
 #include "console/renderer.hpp"
+#include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
-// A screen model and renderer as at program start, with standard output counted as the console,
-// for the length of a test; the console's setup is put back afterwards and any capture of standard
-// output ended.
+// A screen model and renderer as at program start, with no terminal and standard output counted
+// as the console, for the length of a test; afterwards neither standard stream is the console.
 struct FreshScreen {
-  FreshScreen() : savedSetup(consoleSetup()) {
-    consoleSetup().outputIsConsole = true;
-    theScreen() = TextScreen{};
-    resetRenderer();
+  FreshScreen() {
+    startTerminal(-1, ConsoleSetup{false, true});
+    startScreen(1, 1);
+    startRenderer();
   }
   ~FreshScreen() {
-    captureStandardOutput(nullptr);
-    consoleSetup() = savedSetup;
-    theScreen() = TextScreen{};
-    resetRenderer();
+    startTerminal(-1, ConsoleSetup{});
+    startScreen(1, 1);
+    startRenderer();
   }
   FreshScreen(const FreshScreen&) = delete;
   FreshScreen& operator=(const FreshScreen&) = delete;
-  ConsoleSetup savedSetup;
 };

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace {
 

@@ -1,34 +1,32 @@
 #include "support/raisedError.hpp"
 
-#include "system/errorTrap.hpp"
-
-namespace {
-
-struct LeaveBody {};
-
-RaisedError recorded;
-
-void recordingHandler() {
-  recorded = RaisedError{errorTrap().errorCode, errorTrap().errorLocation};
-  throw LeaveBody{};
-}
-
-}  // namespace
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
+#include "scheduler/scheduleFile.hpp"
+#include "system/startUp.hpp"
 
 std::optional<RaisedError> raisedBy(const std::function<void()>& body) {
-  resetErrorTrap();
-  installHandler(recordingHandler);
+  startErrorTrap();
   std::optional<RaisedError> result;
   try {
     body();
-  } catch (const LeaveBody&) {
-    result = recorded;
+  } catch (const ProgramEnd& end) {
+    if (end.code >= 1 && end.code <= 255) result = RaisedError{end.code, end.place};
   }
-  resetErrorTrap();
+  startErrorTrap();
   return result;
 }
 
 int errorRaisedBy(const std::function<void()>& body) {
   auto raised = raisedBy(body);
   return raised ? raised->code : 0;
+}
+
+int exitCodeOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return finishProgram(end, closeAllChannels);
+  }
+  return -1;
 }

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "system/callSite.hpp"
+#include "base/runtimeError.hpp"
 
 // What a body raised: the error's number and the code place of the failed call.
 struct RaisedError {
@@ -11,10 +11,14 @@ struct RaisedError {
   CodePlace place{};
 };
 
-// Runs the body with a handler installed that records the first error it raises and leaves the
-// body at once (without the program's end). Nothing raised: no value. The trap is reset before and
-// after.
+// Runs the body with the trap as at program start and no handler, so that the first error it
+// raises ends it with the fatal report; gives that error. Nothing raised: no value.
 std::optional<RaisedError> raisedBy(const std::function<void()>& body);
 
 // The error number that the body raised, 0 when it raised nothing.
 int errorRaisedBy(const std::function<void()>& body);
+
+// Runs the body; when it ends the program, the end runs as at the program's entry (what it shows
+// goes to standard output, then the end sequence) and its exit code is given; -1 when the body
+// returned.
+int exitCodeOf(const std::function<void()>& body);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/raisedError.hpp"
-#include "system/commandTail.hpp"
+#include "system/runCommand.hpp"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "system/dosPath.hpp"
+#include "system/drives.hpp"
+
+#include "base/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +43,9 @@ TEST(DosPath, SplitsDriveRootAndNames) {
 
 TEST(DosPath, NamesGoToTheHostAsUtf8AndBack) {
   // 0x82 is e acute, 0x8E A diaeresis, 0xE1 sharp s in code page 437.
-  EXPECT_EQ(hostNameOf("caf\x82"), "caf\xC3\xA9");
-  EXPECT_EQ(hostNameOf("\x8E" "rger"), "\xC3\x84rger");
-  EXPECT_EQ(hostNameOf("plain.txt"), "plain.txt");
+  EXPECT_EQ(hostTextOf("caf\x82"), "caf\xC3\xA9");
+  EXPECT_EQ(hostTextOf("\x8E" "rger"), "\xC3\x84rger");
+  EXPECT_EQ(hostTextOf("plain.txt"), "plain.txt");
   EXPECT_EQ(dosNameOf("caf\xC3\xA9"), "caf\x82");
   EXPECT_EQ(dosNameOf("\xE2\x82\xAC"), "?");  // the euro sign has no code page 437 code
   EXPECT_EQ(dosNameOf("a\xFF" "b"), "a?b");   // a byte that is no UTF-8

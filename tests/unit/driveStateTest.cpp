@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "system/driveState.hpp"
+#include "system/driveHandOver.hpp"
 
 namespace {
 

@@ -20,8 +20,8 @@ class DirectoryChange : public ScratchDrives {
     makeFolder("d/WORK/deep");
     writeFileBytes(host("c/TELIX/tarnwick.cfg"), "x");
     std::filesystem::create_directory_symlink(host("elsewhere"), host("c/outside"));
-    driveTable().currentDirectory[2] = "TELIX";
-    driveTable().currentDirectory[3] = "WORK";
+    placeDirectory(2, "TELIX");
+    placeDirectory(3, "WORK");
   }
 };
 
@@ -50,21 +50,21 @@ TEST_F(DirectoryChange, ChangesTheDirectoryOfTheDriveThePathNames) {
       {"\\outside", 76, "TELIX", "WORK"},
   };
   for (const ChangeCase& c : cases) {
-    driveTable().currentDirectory[2] = "TELIX";
-    driveTable().currentDirectory[3] = "WORK";
+    placeDirectory(2, "TELIX");
+    placeDirectory(3, "WORK");
     EXPECT_EQ(errorRaisedBy([&] { changeDirectory(c.path); }), c.error) << c.path;
-    EXPECT_EQ(driveTable().currentDirectory[2], c.directoryOfC) << c.path;
-    EXPECT_EQ(driveTable().currentDirectory[3], c.directoryOfD) << c.path;
-    EXPECT_EQ(driveTable().currentDrive, 2) << c.path;
+    EXPECT_EQ(drives().currentDirectory[2], c.directoryOfC) << c.path;
+    EXPECT_EQ(drives().currentDirectory[3], c.directoryOfD) << c.path;
+    EXPECT_EQ(drives().currentDrive, 2) << c.path;
   }
 }
 
 TEST_F(DirectoryChange, APathOnAnotherDriveLeavesTheCurrentDriveAlone) {
-  driveTable().currentDrive = 0;
-  driveTable().currentDirectory[0] = "";
+  makeCurrentDrive(0);
+  placeDirectory(0, "");
   EXPECT_EQ(errorRaisedBy([] { changeDirectory("C:\\telix\\sub"); }), 0);
-  EXPECT_EQ(driveTable().currentDrive, 0);
-  EXPECT_EQ(driveTable().currentDirectory[0], "");
+  EXPECT_EQ(drives().currentDrive, 0);
+  EXPECT_EQ(drives().currentDirectory[0], "");
   EXPECT_EQ(currentHostDirectory(), host("a"));
   EXPECT_EQ(dosCurrentDirectory(2), "C:\\TELIX\\SUB");
   EXPECT_EQ(dosCurrentDirectory(0), "A:\\");

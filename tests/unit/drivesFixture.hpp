@@ -19,28 +19,43 @@
 class ScratchDrives : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = driveTable();
-    driveTable() = DriveTable{};
+    saved = drives();
+    setDrives(DriveTable{});
     char resolved[PATH_MAX];
     ASSERT_NE(realpath(folder.path.c_str(), resolved), nullptr);
     base = resolved;
     mapDrive('C', "c");
-    driveTable().currentDrive = 2;
+    makeCurrentDrive(2);
   }
   void TearDown() override {
     try {
       closeAllChannels();
     } catch (...) {
     }
-    driveTable() = saved;
+    setDrives(saved);
   }
 
   // Maps the drive to a new folder of the scratch folder and gives its host path.
   std::string mapDrive(char letter, const std::string& name) {
     std::string root = base + "/" + name;
     std::filesystem::create_directories(root);
-    driveTable().hostRoot[letter - 'A'] = root;
+    DriveTable table = drives();
+    table.hostRoot[letter - 'A'] = root;
+    setDrives(table);
     return root;
+  }
+
+  // The current directory of a drive (host names below its root), as a test arranges it.
+  static void placeDirectory(int drive, const std::string& directory) {
+    DriveTable table = drives();
+    table.currentDirectory[drive] = directory;
+    setDrives(table);
+  }
+
+  static void makeCurrentDrive(int drive) {
+    DriveTable table = drives();
+    table.currentDrive = drive;
+    setDrives(table);
   }
 
   // Makes a folder below the scratch folder (slashes allowed) and gives its host path.

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/programEnd.hpp"
+#include "base/runtimeError.hpp"
 #include "drivesFixture.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/drives.hpp"
-#include "system/programEnd.hpp"
-#include "system/runtimeError.hpp"
 
 namespace {
 
@@ -28,8 +28,8 @@ class DrivePaths : public ScratchDrives {
     std::filesystem::create_directory_symlink(host("c/TELIX"), host("c/inside"));
     std::filesystem::create_symlink(host("secret.cfg"), host("c/TELIX/away.cfg"));
     std::filesystem::create_symlink(host("c/real.cfg"), host("c/TELIX/near.cfg"));
-    driveTable().currentDirectory[2] = "TELIX";
-    driveTable().currentDirectory[3] = "WORK";
+    placeDirectory(2, "TELIX");
+    placeDirectory(3, "WORK");
   }
 
   // The host name relative to the scratch folder, or "error N".
@@ -74,7 +74,7 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
 
 TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
   EXPECT_EQ(currentHostDirectory(), host("c/TELIX"));
-  driveTable().currentDrive = 3;
+  makeCurrentDrive(3);
   EXPECT_EQ(currentHostDirectory(), host("d/WORK"));
   EXPECT_EQ(driveOfPath("x"), 3);
   EXPECT_EQ(driveOfPath("a:x"), 0);
@@ -145,7 +145,7 @@ TEST_F(DriveEnvironment, StartDrivesTakesTheWorkingDirectory) {
   int exitCode = inChild([&] {
     if (chdir(start.c_str()) != 0) return childSetupFailed;
     startDrives();
-    return driveTable().currentDrive == 2 && driveTable().currentDirectory[2] == "TELIX" ? 0 : 1;
+    return drives().currentDrive == 2 && drives().currentDirectory[2] == "TELIX" ? 0 : 1;
   });
   EXPECT_EQ(exitCode, 0);
 }

@@ -3,12 +3,11 @@
 #include <regex>
 #include <string>
 
-#include "console/consoleOutput.hpp"
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
+#include "base/text.hpp"
+#include "support/capturedOutput.hpp"
 #include "support/raisedError.hpp"
-#include "system/errorTrap.hpp"
-#include "system/messageTable.hpp"
-#include "system/programEnd.hpp"
-#include "system/text.hpp"
 
 namespace {
 
@@ -20,16 +19,14 @@ struct Ending {
 };
 
 Ending endingOf(const std::function<void()>& body) {
-  resetErrorTrap();
+  startErrorTrap();
   Ending ending;
-  captureStandardOutput(&ending.output);
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    ending.exitCode = end.exitCode;
+  {
+    CapturedOutput output;
+    ending.exitCode = exitCodeOf(body);
+    ending.output = output.text();
   }
-  captureStandardOutput(nullptr);
-  resetErrorTrap();
+  startErrorTrap();
   return ending;
 }
 
@@ -72,11 +69,10 @@ TEST(FatalReport, ShowsTheMessageOfEachNumberAndTheAddress) {
 }
 
 TEST(FatalReport, IsExactlyTheReportBytes) {
-  RuntimeError error{62, CodePlace{0x0A1B, 0x00C3}};
-  EXPECT_EQ(fatalReportText(error),
+  EXPECT_EQ(endReportText(ProgramEnd{62, CodePlace{0x0A1B, 0x00C3}, 1}),
             "\r\nInput past end of file in line 0 of module TARNWIK1 at address 0A1B:00C3\r\n");
-  EXPECT_EQ(fatalReportText(RuntimeError{startDirectoryOnNoDrive, {}}),
-            std::string("\r\n") + errorText(startDirectoryOnNoDrive) + "\r\n");
+  EXPECT_EQ(endReportText(ProgramEnd{startDirectoryOnNoDrive, {}, 1}),
+            "\r\nThe start directory lies on no drive (see TARNWICK_DRIVE_C)\r\n");
 }
 
 TEST(FatalReport, TheSameCallGivesTheSameAddress) {
@@ -103,7 +99,6 @@ TEST(ProgramEnd, TheBreakPrintsItsTextAndEndsWithZero) {
 namespace {
 
 int handlerEntries = 0;
-int firstStepRuns = 0;
 int failuresLeft = 0;
 std::int16_t numberInHandler = 0;
 int handlerRaiseLine = 0;
@@ -114,13 +109,13 @@ void retryingHandler() {
   retryFailedStatement();
 }
 
-// A statement that fails while failuresLeft is above zero, as an open fails while a file is
-// missing.
+// A service call that fails with 53 while failuresLeft is above zero, as an open fails while a
+// file is missing; the count is looked at anew by every attempt.
 void failingStep() {
-  statement([] {
+  serviceCall(CallSite::current(), [] {
     if (failuresLeft > 0) {
       --failuresLeft;
-      raiseError(53);
+      throwError(53);
     }
   });
 }
@@ -133,7 +128,6 @@ void raisingAgainHandler() {
 
 void resetCounts(int failures) {
   handlerEntries = 0;
-  firstStepRuns = 0;
   failuresLeft = failures;
   numberInHandler = 0;
 }
@@ -141,48 +135,28 @@ void resetCounts(int failures) {
 }  // namespace
 
 TEST(ErrorTrap, NumberIsZeroBeforeTheFirstErrorAndAfterARetry) {
-  resetErrorTrap();
+  startErrorTrap();
   EXPECT_EQ(errorNumber(), 0);
   resetCounts(1);
   installHandler(retryingHandler);
   failingStep();
   EXPECT_EQ(numberInHandler, 53);
   EXPECT_EQ(errorNumber(), 0);
-  EXPECT_FALSE(errorTrap().handlerActive);
-  resetErrorTrap();
+  startErrorTrap();
 }
 
 TEST(ErrorTrap, ARetryThatFailsAgainEntersTheHandlerAgain) {
-  resetErrorTrap();
+  startErrorTrap();
   resetCounts(3);
   installHandler(retryingHandler);
   failingStep();
   EXPECT_EQ(handlerEntries, 3);
   EXPECT_EQ(failuresLeft, 0);
-  resetErrorTrap();
+  startErrorTrap();
 }
 
-TEST(ErrorTrap, ARetryPerformsTheWholeStatementAgain) {
-  resetErrorTrap();
-  resetCounts(2);
-  installHandler(retryingHandler);
-  Text built;
-  statement([&] {
-    ++firstStepRuns;
-    built = join(oneCharacter(65), oneCharacter(66));
-    if (failuresLeft > 0) {
-      --failuresLeft;
-      raiseError(53);
-    }
-  });
-  EXPECT_EQ(firstStepRuns, 3);
-  EXPECT_EQ(handlerEntries, 2);
-  EXPECT_EQ(built, "AB");
-  resetErrorTrap();
-}
-
-TEST(ErrorTrap, ARetryComputesTheArgumentsAnew) {
-  resetErrorTrap();
+TEST(ErrorTrap, ARetryPerformsTheFailedCallFromItsStart) {
+  startErrorTrap();
   resetCounts(0);
   int code = 300;  // out of range: raises 5 until the handler has made it valid
   auto handler = +[] {
@@ -192,14 +166,15 @@ TEST(ErrorTrap, ARetryComputesTheArgumentsAnew) {
   installHandler(handler);
   Text made;
   int attempts = 0;
-  statement([&] {
+  serviceCall(CallSite::current(), [&] {
     ++attempts;
     if (attempts > 1) code = 66;
     made = oneCharacter(code);
   });
   EXPECT_EQ(made, "B");
   EXPECT_EQ(attempts, 2);
-  resetErrorTrap();
+  EXPECT_EQ(handlerEntries, 1);
+  startErrorTrap();
 }
 
 TEST(ErrorTrap, AnErrorInsideTheHandlerIsFatalWithItsOwnPlace) {

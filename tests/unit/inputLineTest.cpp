@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
 #include "console/inputLine.hpp"
 #include "lineInputFeed.hpp"
 #include "support/raisedError.hpp"
-#include "system/errorTrap.hpp"
-#include "system/programEnd.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST_F(InputLine, ALineGivesTheOneValueThatItHolds) {
     clearScreen();
     keys.type(std::string(c.typed) + "\r");
     if (c.refused) keys.type("ok\r");
-    Text value = inputLine("Q");
+    Text value = inputLine("Q", keys.lineKeys());
     EXPECT_EQ(value, c.refused ? "ok" : c.value) << c.typed;
     EXPECT_EQ(screenRow(3).starts_with("Redo from start"), c.refused) << c.typed;
   }
@@ -46,20 +46,20 @@ TEST_F(InputLine, ALineGivesTheOneValueThatItHolds) {
 TEST_F(InputLine, EnterTakesTheWholeLineFromAnyPosition) {
   keys.type("hello world");
   keys.press({extendedKey(71), extendedKey(77), controlKey(13)});
-  EXPECT_EQ(inputLine("Q"), "hello world");
+  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "hello world");
 }
 
 TEST_F(InputLine, BreakKeysEndTheProgramBehindTheLine) {
   // Standard output off the console keeps the end from waiting for a key at its key prompt.
-  consoleSetup().outputIsConsole = false;
+  useConsole(consoleSetup().inputIsConsole, false);
   for (const KeyCode& breakKey : {controlKey(3), extendedKey(0)}) {
     clearScreen();
     keys.cursorAtDiscard.reset();
     keys.type("abc");
     keys.press({extendedKey(71), breakKey});
     keys.type("never read\r");
-    captured.clear();
-    EXPECT_THROW(inputLine("Q"), ProgramEnd);
+    captured->clear();
+    EXPECT_EQ(exitCodeOf([&] { inputLine("Q", keys.lineKeys()); }), 0);
     EXPECT_NE(output().find("*Break*"), std::string::npos);
     EXPECT_EQ(keys.discarded, 1);
     keys.discarded = 0;
@@ -67,14 +67,14 @@ TEST_F(InputLine, BreakKeysEndTheProgramBehindTheLine) {
     ASSERT_TRUE(keys.cursorAtDiscard);
     EXPECT_EQ(keys.cursorAtDiscard->row, 1);
     EXPECT_EQ(keys.cursorAtDiscard->column, 4);
-    resetErrorTrap();
+    startErrorTrap();
   }
 }
 
 TEST_F(InputLine, BeepsForRefusedKeys) {
   keys.press({extendedKey(72), controlKey(7)});
   keys.type(std::string(255, 'x') + "y\r");
-  EXPECT_EQ(inputLine("Q"), std::string(255, 'x'));
+  EXPECT_EQ(inputLine("Q", keys.lineKeys()), std::string(255, 'x'));
   EXPECT_EQ(std::count(output().begin(), output().end(), '\a'), 3);
 }
 
@@ -83,19 +83,19 @@ class RedirectedInputLine : public LineInputTest {
  protected:
   void SetUp() override {
     LineInputTest::SetUp();
-    consoleSetup() = ConsoleSetup{false, false};
+    useConsole(false, false);
   }
 };
 
 TEST_F(RedirectedInputLine, BytesAreKeysAndTheAcceptedLineGoesOut) {
   keys.bytes = std::string("xy\x1b") + "ab\x08" + "c\n\r";
-  EXPECT_EQ(inputLine("Name"), "ac");
+  EXPECT_EQ(inputLine("Name", keys.lineKeys()), "ac");
   EXPECT_EQ(output(), "Name? ac\r\n");
 }
 
 TEST_F(RedirectedInputLine, ARefusedLineIsAskedForAgain) {
   keys.bytes = "a,b\rok\r";
-  EXPECT_EQ(inputLine("Q"), "ok");
+  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "ok");
   EXPECT_EQ(output(), "Q? a,b\r\n\r\nRedo from start\r\nQ? ok\r\n");
 }
 
@@ -104,7 +104,7 @@ TEST_F(RedirectedInputLine, TheEndOfInputRaisesError62AtTheCaller) {
   int line = 0;
   auto raised = raisedBy([&] {
     line = __LINE__ + 1;
-    inputLine("Q");
+    inputLine("Q", keys.lineKeys());
   });
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->code, 62);
@@ -113,29 +113,29 @@ TEST_F(RedirectedInputLine, TheEndOfInputRaisesError62AtTheCaller) {
 
 TEST_F(RedirectedInputLine, CtrlCBreaks) {
   keys.bytes = "ab\x03" "cd\r";
-  EXPECT_THROW(inputLine("Q"), ProgramEnd);
+  EXPECT_EQ(exitCodeOf([&] { inputLine("Q", keys.lineKeys()); }), 0);
   EXPECT_NE(output().find("*Break*"), std::string::npos);
 }
 
 TEST_F(RedirectedInputLine, WithOutputOnTheConsoleTheLineIsShownAsTyped) {
-  consoleSetup().outputIsConsole = true;
+  useConsole(consoleSetup().inputIsConsole, true);
   keys.bytes = "hello\x08p!\r";
-  EXPECT_EQ(inputLine("Q"), "hellp!");
+  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "hellp!");
   EXPECT_EQ(screenRow(1).substr(0, 10), "Q? hellp! ");
-  EXPECT_EQ(theScreen().cursorRow, 2);
+  EXPECT_EQ(textScreen().cursorRow, 2);
   EXPECT_TRUE(keys.waits.empty());
 }
 
 TEST_F(RedirectedInputLine, WithInputOnTheConsoleTheEditingIsShownOnTheScreen) {
-  consoleSetup().inputIsConsole = true;
+  useConsole(true, consoleSetup().outputIsConsole);
   keys.type("hello");
   keys.press({controlKey(8), controlKey(13)});
-  EXPECT_EQ(inputLine("Q"), "hell");
+  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "hell");
   EXPECT_EQ(output(), "Q? hell\r\n");
   // The prompt went to standard output; the screen shows only the editing, and its line end.
   EXPECT_EQ(screenRow(1).substr(0, 5), "hell ");
-  EXPECT_EQ(theScreen().cursorRow, 2);
-  EXPECT_EQ(theScreen().cursorColumn, 1);
+  EXPECT_EQ(textScreen().cursorRow, 2);
+  EXPECT_EQ(textScreen().cursorColumn, 1);
 }
 
 }  // namespace

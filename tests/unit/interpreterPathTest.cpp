@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "system/interpreterPath.hpp"
 #include "system/runCommand.hpp"
 
 namespace {

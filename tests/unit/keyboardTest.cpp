@@ -12,26 +12,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/consoleOutput.hpp"
+#include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
+#include "base/text.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
-#include "system/errorTrap.hpp"
-#include "system/programEnd.hpp"
-#include "system/signals.hpp"
+#include "support/capturedOutput.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    ASSERT_GT(written, 0);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 bool readable(int fd, int timeoutMs) {
   pollfd ready{fd, POLLIN, 0};
@@ -66,26 +58,21 @@ class ProgramSignalHandlers {
 class Keyboard : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedTerminal = terminal();
-    savedSetup = consoleSetup();
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     termios raw{};
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
-    terminal().fd = slave;
-    consoleSetup().inputIsConsole = true;
-    consoleSetup().outputIsConsole = true;
-    resetKeyboard();
+    startTerminal(slave, ConsoleSetup{true, true});
+    startKeyboard();
   }
 
   void TearDown() override {
-    resetKeyboard();
-    terminal() = savedTerminal;
-    consoleSetup() = savedSetup;
+    startKeyboard();
+    startTerminal(-1, ConsoleSetup{});
     if (master >= 0) close(master);
     close(slave);
-    resetErrorTrap();
+    startErrorTrap();
   }
 
   // Types the bytes and waits until the keyboard can see them (and may look again).
@@ -109,8 +96,6 @@ class Keyboard : public ::testing::Test {
 
   int master = -1;
   int slave = -1;
-  Terminal savedTerminal;
-  ConsoleSetup savedSetup;
 };
 
 TEST_F(Keyboard, PollKeyWithNothingTypedGivesTheEmptyTextAtOnce) {
@@ -261,7 +246,7 @@ TEST_F(Keyboard, ALateCursorReportIsNoKey) {
 }
 
 TEST_F(Keyboard, WithoutATerminalNothingIsAsked) {
-  terminal().fd = -1;
+  startTerminal(-1, ConsoleSetup{true, true});
   EXPECT_FALSE(askCursorPosition());
   EXPECT_EQ(pollKey(), "");
 }
@@ -270,24 +255,21 @@ TEST_F(Keyboard, WithoutATerminalNothingIsAsked) {
 class RedirectedInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedSetup = consoleSetup();
     savedInput = dup(STDIN_FILENO);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     dup2(ends[0], STDIN_FILENO);
     close(ends[0]);
     writer = ends[1];
-    consoleSetup().inputIsConsole = false;
-    resetKeyboard();
+    startTerminal(-1, ConsoleSetup{});
+    startKeyboard();
   }
 
   void TearDown() override {
-    captureStandardOutput(nullptr);
     if (writer >= 0) close(writer);
     dup2(savedInput, STDIN_FILENO);
     close(savedInput);
-    consoleSetup() = savedSetup;
-    resetErrorTrap();
+    startErrorTrap();
   }
 
   void input(std::string_view bytes, bool end) {
@@ -298,10 +280,8 @@ class RedirectedInput : public ::testing::Test {
     }
   }
 
-  ConsoleSetup savedSetup;
   int savedInput = -1;
   int writer = -1;
-  std::string output;  // standard output, when a test captures it
 };
 
 TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
@@ -318,13 +298,12 @@ TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
 }
 
 TEST_F(RedirectedInput, ReadInputByteShowsThePromptBeforeItWaits) {
-  captureStandardOutput(&output);
+  CapturedOutput output;
   writeStandardOutput("Enter? ");
   input("z", true);
   EXPECT_EQ(readInputByte(), 'z');
-  EXPECT_EQ(output, "Enter? ");
+  EXPECT_EQ(output.text(), "Enter? ");
   EXPECT_EQ(readInputByte(), std::nullopt);
-  captureStandardOutput(nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "console/lineKeySource.hpp"
+#include "console/inputLine.hpp"
+#include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 LineInputFeed* feed = nullptr;
 
 CursorAtWait screenCursor() {
-  const TextScreen& screen = theScreen();
+  const TextScreen& screen = textScreen();
   return CursorAtWait{screen.cursorRow, screen.cursorColumn, screen.cursorShown, screen.cursorShape};
 }
 std::deque<std::deque<KeyCode>> bursts;
@@ -52,15 +53,9 @@ LineInputFeed::LineInputFeed() {
   feed = this;
   bursts.clear();
   burstBegun = false;
-  LineKeySource& source = lineKeySource();
-  source.waitKey = feedWaitKey;
-  source.takeWaitingKey = feedTakeWaitingKey;
-  source.readInputByte = feedReadInputByte;
-  source.discardTypeAhead = feedDiscardTypeAhead;
 }
 
 LineInputFeed::~LineInputFeed() {
-  lineKeySource() = LineKeySource{};
   bursts.clear();
   feed = nullptr;
 }
@@ -77,11 +72,15 @@ void LineInputFeed::burst(const std::vector<KeyCode>& keys) {
   bursts.emplace_back(keys.begin(), keys.end());
 }
 
+LineKeys LineInputFeed::lineKeys() const {
+  return LineKeys{feedWaitKey, feedTakeWaitingKey, feedReadInputByte, feedDiscardTypeAhead};
+}
+
 KeyCode extendedKey(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
 KeyCode controlKey(int code) { return KeyCode(1, static_cast<char>(code)); }
 
 std::string screenRow(int row) {
-  const TextScreen& screen = theScreen();
+  const TextScreen& screen = textScreen();
   std::string text;
   for (int column = 1; column <= screen.screenColumns; ++column) {
     text += static_cast<char>(screen.cell(row, column).code);
@@ -89,23 +88,25 @@ std::string screenRow(int row) {
   return text;
 }
 
-#include "system/errorTrap.hpp"
+#include "base/errorTrap.hpp"
 
 void LineInputTest::SetUp() {
-  savedSetup = consoleSetup();
-  consoleSetup() = ConsoleSetup{true, true};
-  theScreen() = TextScreen{};
+  useConsole(true, true);
+  startScreen(1, 1);
   clearScreen();
-  captureStandardOutput(&captured);
+  captured.emplace();
 }
 
 void LineInputTest::TearDown() {
-  captureStandardOutput(nullptr);
-  consoleSetup() = savedSetup;
-  resetErrorTrap();
+  captured.reset();
+  useConsole(false, false);
+  startErrorTrap();
 }
 
 const std::string& LineInputTest::output() {
   flushStandardOutput();
-  return captured;
+  outputSoFar = captured->text();
+  return outputSoFar;
 }
+
+void LineInputTest::useConsole(bool input, bool output) { startTerminal(-1, ConsoleSetup{input, output}); }

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "console/inputLine.hpp"
 #include "console/keyboard.hpp"
 #include "console/textScreen.hpp"
+#include "support/capturedOutput.hpp"
 
 // The screen's cursor as it stood while line input waited for a key.
 struct CursorAtWait {
@@ -30,6 +32,9 @@ struct LineInputFeed {
   // Keys that wait together.
   void burst(const std::vector<KeyCode>& keys);
 
+  // The keys for inputLine.
+  LineKeys lineKeys() const;
+
   std::string bytes;
   int discarded = 0;  // calls of discardTypeAhead
   std::optional<CursorAtWait> cursorAtDiscard;
@@ -44,7 +49,7 @@ std::string screenRow(int row);
 
 #include <gtest/gtest.h>
 
-#include "console/consoleOutput.hpp"
+#include "console/terminal.hpp"
 
 // A blank screen with the cursor at (1, 1), standard input and output on the console (unless a
 // test says otherwise), standard output captured, and the keys of `keys`.
@@ -56,7 +61,10 @@ class LineInputTest : public ::testing::Test {
   // Standard output so far.
   const std::string& output();
 
+  // Which of the standard streams are the console, for the rest of the test.
+  static void useConsole(bool input, bool output);
+
   LineInputFeed keys;
-  ConsoleSetup savedSetup;
-  std::string captured;
+  std::optional<CapturedOutput> captured;
+  std::string outputSoFar;
 };

@@ -11,12 +11,11 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "console/consoleOutput.hpp"
-#include "console/cp437.hpp"
+#include "base/cp437.hpp"
+#include "base/programEnd.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
-#include "system/signals.hpp"
 #include "support/freshScreen.hpp"
 
 namespace {
@@ -26,8 +25,8 @@ namespace {
 class TerminalProbe {
  public:
   TerminalProbe(int rows, int columns, bool pseudoTerminal = false) : rows_(rows), columns_(columns) {
-    saved_ = terminal();
-    if (pseudoTerminal) {
+    // A pipe has no size: the terminal then counts as 80 x 25.
+    if (pseudoTerminal || rows != 25 || columns != 80) {
       winsize size{};
       size.ws_row = static_cast<unsigned short>(rows);
       size.ws_col = static_cast<unsigned short>(columns);
@@ -45,9 +44,7 @@ class TerminalProbe {
       writeFd_ = fds[1];
     }
     fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
-    terminal().fd = writeFd_;
-    terminal().rows = rows;
-    terminal().columns = columns;
+    startTerminal(writeFd_, consoleSetup());
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -56,7 +53,7 @@ class TerminalProbe {
     vterm_screen_reset(screen_, 1);
   }
   ~TerminalProbe() {
-    terminal() = saved_;
+    startTerminal(-1, consoleSetup());
     close(readFd_);
     close(writeFd_);
     vterm_free(vt_);
@@ -122,7 +119,7 @@ class TerminalProbe {
   // Every cell that the program owns and the terminal can show holds the model's glyph, and the
   // cursor stands where the model says.
   void expectShowsModel() const {
-    const TextScreen& model = theScreen();
+    const TextScreen& model = textScreen();
     for (int row = 1; row <= std::min(rows_, 25); ++row) {
       for (int column = 1; column <= std::min(columns_, 80); ++column) {
         const ScreenCell& cell = model.cell(row, column);
@@ -151,7 +148,6 @@ class TerminalProbe {
   int columns_;
   int readFd_ = -1;
   int writeFd_ = -1;
-  Terminal saved_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
@@ -273,7 +269,7 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   printAt(2, 1, "before the command");
   probe.frame();
   probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
-  forgetTerminalContent();
+  takeOverCursor();  // as after a command (the terminal gives no cursor report here)
   printAt(3, 40, "clock");
   probe.frame();
   EXPECT_EQ(probe.text(2, 1, 18), U"command outputmand");

@@ -6,11 +6,11 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/programEnd.hpp"
 #include "support/raisedError.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/drives.hpp"
 #include "system/runCommand.hpp"
-#include "system/signals.hpp"
 
 namespace {
 
@@ -30,9 +30,9 @@ class RunCommand : public ::testing::Test {
     setenv("TARNWICK_DRIVE_C", folder.path.c_str(), 1);
     setenv("TARNWICK_DRIVE_D", secondDrive.path.c_str(), 1);
     setenv("TARNWICK_DRIVE_Z", std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().c_str(), 1);
-    std::optional<DriveTable> drives = mappedDrives(folder / "Sub");
-    ASSERT_TRUE(drives);
-    driveTable() = *drives;
+    std::optional<DriveTable> mapped = mappedDrives(folder / "Sub");
+    ASSERT_TRUE(mapped);
+    setDrives(*mapped);
     ignoreInterrupts(false);
   }
   void TearDown() override {
@@ -42,7 +42,7 @@ class RunCommand : public ::testing::Test {
     } else {
       unsetenv("COMSPEC");
     }
-    driveTable() = DriveTable{};
+    setDrives(DriveTable{});
   }
 
   // A foreign interpreter: a script that notes its arguments, its directory, the signals it
@@ -116,7 +116,7 @@ TEST_F(RunCommand, TheInterpreterGetsTheTailInTheCurrentDirectoryWithDefaultSign
   EXPECT_EQ(std::stoull(ignored.substr(8), nullptr, 16) & 0x7FFFFFFFull, 0u) << ignored;
   EXPECT_EQ(readFileBytes(folder / "channel.txt"), "yes\n");
   // What it wrote back is no drive table: nothing changed.
-  EXPECT_EQ(driveTable().currentDirectory[2], "Sub");
+  EXPECT_EQ(drives().currentDirectory[2], "Sub");
   EXPECT_TRUE(interruptsHandled());
 }
 
@@ -129,7 +129,7 @@ TEST_F(RunCommand, ACommandOver124CharactersGives5WithNothingRun) {
 TEST_F(RunCommand, DirectoryChangesOfTheInterpreterStayInForce) {
   useOwnInterpreter();
   EXPECT_EQ(errorRaisedBy([] { runCommand("cd\\"); }), 0);
-  EXPECT_EQ(driveTable().currentDirectory[2], "");
+  EXPECT_EQ(drives().currentDirectory[2], "");
   EXPECT_EQ(hostFileName("tarnwick.cfg"), folder / "TARNWICK.CFG");
 
   EXPECT_EQ(errorRaisedBy([] { runCommand("cd sub"); }), 0);
@@ -138,9 +138,9 @@ TEST_F(RunCommand, DirectoryChangesOfTheInterpreterStayInForce) {
   // Another drive's directory changes, the current drive stays; a bare "D:" changes it.
   std::filesystem::create_directories(secondDrive / "WORK");
   EXPECT_EQ(errorRaisedBy([] { runCommand("cd d:\\work"); }), 0);
-  EXPECT_EQ(driveTable().currentDrive, 2);
+  EXPECT_EQ(drives().currentDrive, 2);
   EXPECT_EQ(errorRaisedBy([] { runCommand("D:"); }), 0);
-  EXPECT_EQ(driveTable().currentDrive, 3);
+  EXPECT_EQ(drives().currentDrive, 3);
   EXPECT_EQ(currentHostDirectory(), secondDrive / "WORK");
 }
 
@@ -148,5 +148,5 @@ TEST_F(RunCommand, HostCommandsRunInTheCurrentDirectory) {
   useOwnInterpreter();
   EXPECT_EQ(errorRaisedBy([] { runCommand("pwd > here.txt; exit 4"); }), 0);
   EXPECT_EQ(readFileBytes(folder / "Sub/here.txt"), (folder / "Sub") + "\n");
-  EXPECT_EQ(driveTable().currentDirectory[2], "Sub");
+  EXPECT_EQ(drives().currentDirectory[2], "Sub");
 }

@@ -1,4 +1,4 @@
-#include "scheduler/savedField.hpp"
+#include "scheduler/recordReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scheduler/scanTextValue.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "support/raisedError.hpp"
-#include "system/hostErrors.hpp"
+#include "system/hostFile.hpp"
 
 namespace {
 

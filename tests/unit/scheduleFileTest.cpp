@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "drivesFixture.hpp"
-#include "scheduler/scheduleRecord.hpp"
+#include "scheduler/scheduleFile.hpp"
 #include "support/raisedError.hpp"
 
 namespace {
@@ -83,7 +83,7 @@ TEST_F(ScheduleChannels, TheFileIsTheOneOfTheDirectoryCurrentAtTheOpen) {
   makeFolder("c/TELIX");
   writeFileBytes(host("c/TELIX/tarnwick.cfg"), "in telix\r\n");
   writeFileBytes(host("c/TARNWICK.CFG"), "in root\r\n");
-  driveTable().currentDirectory[2] = "TELIX";
+  placeDirectory(2, "TELIX");
   Text first;
   Text second;
   EXPECT_EQ(errorRaisedBy([&] {

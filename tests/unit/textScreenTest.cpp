@@ -1,24 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "console/consoleOutput.hpp"
 #include "console/renderer.hpp"
+#include "console/terminal.hpp"
 #include "console/textScreen.hpp"
-#include "support/raisedError.hpp"
+#include "support/capturedOutput.hpp"
 #include "support/freshScreen.hpp"
+#include "support/raisedError.hpp"
 
 namespace {
 
 using Position = std::pair<int, int>;
 
-Position cursor() { return {theScreen().cursorRow, theScreen().cursorColumn}; }
+Position cursor() { return {textScreen().cursorRow, textScreen().cursorColumn}; }
 
 // The codes of one row, 80 characters.
 std::string rowText(int row) {
   std::string text;
-  for (int column = 1; column <= maxScreenColumns; ++column) text += static_cast<char>(theScreen().cell(row, column).code);
+  for (int column = 1; column <= maxScreenColumns; ++column) text += static_cast<char>(textScreen().cell(row, column).code);
   return text;
 }
 
@@ -105,9 +107,9 @@ TEST_F(TextScreenTest, LineEndsOnTheLastRowsScrollTheRegionOnly) {
     clearScreen();
     fillRows();
     moveCursor(static_cast<std::int16_t>(row), 3);
-    theScreen().scrollsSinceFrame = 0;
+    clearChangeMarks();
     printLine("end");
-    EXPECT_EQ(theScreen().scrollsSinceFrame, 1);
+    EXPECT_EQ(textScreen().scrollsSinceFrame, 1);
     EXPECT_EQ(rowText(1)[0], 'B');
     EXPECT_EQ(rowText(22)[0], 'W');
     EXPECT_EQ(cursor(), Position(24, 1));
@@ -123,20 +125,23 @@ TEST_F(TextScreenTest, LineEndsOnTheLastRowsScrollTheRegionOnly) {
 }
 
 TEST_F(TextScreenTest, ScrollMovesForeignCellsAndChangeMarks) {
-  theScreen().firstUseDone = true;
-  theScreen().cell(2, 7) = ScreenCell{'f', 0x07, true};
+  moveCursor(2, 7);
+  printText("f");
+  takeOverCursor();  // what stands on the screen is foreign now, as after a command
   moveCursor(24, 1);
   printText("own");
-  theScreen().rowChanged.fill(false);
-  theScreen().rowChanged[9] = true;
+  clearChangeMarks();
+  moveCursor(10, 1);
+  printText("m");
+  moveCursor(24, 4);
   lineEnd();
-  EXPECT_EQ(theScreen().cell(1, 7), (ScreenCell{'f', 0x07, true}));
-  EXPECT_TRUE(theScreen().cell(2, 7).foreign);
+  EXPECT_EQ(textScreen().cell(1, 7), (ScreenCell{'f', 0x07, true}));
+  EXPECT_TRUE(textScreen().cell(2, 7).foreign);
   EXPECT_EQ(rowText(23).substr(0, 3), "own");
-  EXPECT_TRUE(theScreen().rowChanged[8]) << "row 10's mark moved up with it";
-  EXPECT_FALSE(theScreen().rowChanged[9]);
-  EXPECT_TRUE(theScreen().rowChanged[23]) << "the blanked bottom row";
-  EXPECT_FALSE(theScreen().cell(24, 1).foreign);
+  EXPECT_TRUE(textScreen().rowChanged[8]) << "row 10's mark moved up with it";
+  EXPECT_FALSE(textScreen().rowChanged[9]);
+  EXPECT_TRUE(textScreen().rowChanged[23]) << "the blanked bottom row";
+  EXPECT_FALSE(textScreen().cell(24, 1).foreign);
 }
 
 TEST_F(TextScreenTest, MoveCursorChecksBothValues) {
@@ -163,7 +168,7 @@ TEST_F(TextScreenTest, ClearScreenBlanksAllRowsWithRowTwentyFiveUsed) {
   clearScreen();
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      ASSERT_EQ(theScreen().cell(row, column), (ScreenCell{32, 0x07, false})) << row << "," << column;
+      ASSERT_EQ(textScreen().cell(row, column), (ScreenCell{32, 0x07, false})) << row << "," << column;
     }
   }
   EXPECT_EQ(cursor(), Position(1, 1));
@@ -171,12 +176,12 @@ TEST_F(TextScreenTest, ClearScreenBlanksAllRowsWithRowTwentyFiveUsed) {
 
 TEST_F(TextScreenTest, ClearingABlankScreenMarksNoRows) {
   clearScreen();
-  theScreen().rowChanged.fill(false);
+  clearChangeMarks();
   moveCursor(4, 1);
   printText("x");
-  theScreen().rowChanged.fill(false);
+  clearChangeMarks();
   clearScreen();
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(theScreen().rowChanged[row - 1], row == 4) << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(textScreen().rowChanged[row - 1], row == 4) << row;
 }
 
 TEST_F(TextScreenTest, TabsStopEveryEightColumnsAndBehindTheLast) {
@@ -280,15 +285,11 @@ TEST_F(TextScreenTest, FirstUseScrollsWhenTheCursorStartedOnTheLastRow) {
     SCOPED_TRACE(testing::Message() << c.found.first << "," << c.found.second);
     startScreen(c.found.first, c.found.second);
     EXPECT_EQ(cursor(), c.start);
-    EXPECT_EQ(theScreen().scrollAtFirstUse, c.scroll);
-    EXPECT_FALSE(theScreen().firstUseDone);
-    theScreen().cell(2, 1) = ScreenCell{'s', 0x07, true};
-    theScreen().cell(25, 1) = ScreenCell{'k', 0x07, true};
+    EXPECT_EQ(textScreen().scrollAtFirstUse, c.scroll);
+    EXPECT_FALSE(textScreen().firstUseDone);
     printText("a");
-    EXPECT_TRUE(theScreen().firstUseDone);
-    EXPECT_EQ(theScreen().scrollsSinceFrame, c.scroll ? 1 : 0);
-    EXPECT_EQ(theScreen().cell(c.scroll ? 1 : 2, 1).code, 's');
-    EXPECT_EQ(theScreen().cell(25, 1).code, 'k') << "row 25 is not touched";
+    EXPECT_TRUE(textScreen().firstUseDone);
+    EXPECT_EQ(textScreen().scrollsSinceFrame, c.scroll ? 1 : 0);
     EXPECT_EQ(rowText(c.start.first)[c.start.second - 1], 'a');
   }
 }
@@ -296,33 +297,32 @@ TEST_F(TextScreenTest, FirstUseScrollsWhenTheCursorStartedOnTheLastRow) {
 TEST_F(TextScreenTest, TheCursorIsHiddenByEveryMoveAndWrite) {
   clearScreen();
   showCursor(CursorShape::insert);
-  EXPECT_TRUE(theScreen().cursorShown);
-  EXPECT_EQ(theScreen().cursorShape, CursorShape::insert);
+  EXPECT_TRUE(textScreen().cursorShown);
+  EXPECT_EQ(textScreen().cursorShape, CursorShape::insert);
   printText("x");
-  EXPECT_FALSE(theScreen().cursorShown);
+  EXPECT_FALSE(textScreen().cursorShown);
   showCursor();
-  EXPECT_EQ(theScreen().cursorShape, CursorShape::normal);
+  EXPECT_EQ(textScreen().cursorShape, CursorShape::normal);
   moveCursor(2, 2);
-  EXPECT_FALSE(theScreen().cursorShown);
+  EXPECT_FALSE(textScreen().cursorShown);
   showCursor();
   hideCursor();
-  EXPECT_FALSE(theScreen().cursorShown);
+  EXPECT_FALSE(textScreen().cursorShown);
 }
 
 TEST_F(TextScreenTest, TheBellLeavesTheModelAlone) {
-  std::string output;
-  captureStandardOutput(&output);
+  CapturedOutput output;
   clearScreen();
   moveCursor(3, 4);
   printText("a");
-  TextScreen before = theScreen();
+  TextScreen before = textScreen();
   soundBell();
   printText(std::string("\a"));
-  captureStandardOutput(nullptr);
-  EXPECT_EQ(output, "\a\a");
-  before.cursorShown = theScreen().cursorShown;
-  before.rowChanged = theScreen().rowChanged;
-  EXPECT_EQ(theScreen().cells, before.cells);
+  flushStandardOutput();
+  EXPECT_EQ(output.text(), "\a\a");
+  before.cursorShown = textScreen().cursorShown;
+  before.rowChanged = textScreen().rowChanged;
+  EXPECT_EQ(textScreen().cells, before.cells);
   EXPECT_EQ(cursor(), Position(3, 5));
 }
 
@@ -332,17 +332,18 @@ TEST_F(TextScreenTest, TakeOverCursorForgetsTheTerminalAndLeavesRowTwentyFive) {
   moveCursor(25, 7);
   showCursor();
   takeOverCursor();  // without a cursor report the model's cursor stands
-  EXPECT_FALSE(theScreen().cursorShown);
+  EXPECT_FALSE(textScreen().cursorShown);
   EXPECT_EQ(cursor(), Position(24, 1));
-  EXPECT_TRUE(theScreen().cell(1, 1).foreign);
-  EXPECT_TRUE(theScreen().cell(25, 80).foreign);
-  EXPECT_FALSE(theScreen().cell(24, 1).foreign) << "the scrolled-in row is the program's own";
+  EXPECT_TRUE(textScreen().cell(1, 1).foreign);
+  EXPECT_TRUE(textScreen().cell(25, 80).foreign);
+  EXPECT_FALSE(textScreen().cell(24, 1).foreign) << "the scrolled-in row is the program's own";
 }
 
 TEST_F(TextScreenTest, DirectLineEndsMoveTheCursorDown) {
+  CapturedOutput output;
   clearScreen();
   moveCursor(5, 30);
-  noteDirectLineEnd();
+  writeConsoleDirect("\r\n");
   EXPECT_EQ(cursor(), Position(6, 1));
 }
 
@@ -350,15 +351,15 @@ class RedirectedOutputTest : public TextScreenTest {
  protected:
   void SetUp() override {
     TextScreenTest::SetUp();
-    consoleSetup().outputIsConsole = false;
-    captureStandardOutput(&output);
+    startTerminal(-1, ConsoleSetup{});
+    output.emplace();
   }
-  void TearDown() override { captureStandardOutput(nullptr); }  // before `output` is gone
+  void TearDown() override { output.reset(); }
   std::string written() {
-    captureStandardOutput(&output);  // flushes what is buffered
-    return output;
+    flushStandardOutput();
+    return output->text();
   }
-  std::string output;
+  std::optional<CapturedOutput> output;
 };
 
 TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
@@ -368,19 +369,19 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
   printLine("e");
   lineEnd();
   EXPECT_EQ(written(), std::string("ab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\ne\r\n\r\n", 25));
-  EXPECT_FALSE(theScreen().firstUseDone) << "the screen was not touched";
-  EXPECT_TRUE(theScreen().cell(1, 1).foreign);
+  EXPECT_FALSE(textScreen().firstUseDone) << "the screen was not touched";
+  EXPECT_TRUE(textScreen().cell(1, 1).foreign);
 }
 
 TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
   printText(std::string(70, 'a'));
-  EXPECT_EQ(theScreen().outputColumn, 70);
+  EXPECT_EQ(textScreen().outputColumn, 70);
   printText(std::string(10, 'b'));
-  EXPECT_EQ(theScreen().outputColumn, 80);
+  EXPECT_EQ(textScreen().outputColumn, 80);
   printText("c");
-  EXPECT_EQ(theScreen().outputColumn, 1);
+  EXPECT_EQ(textScreen().outputColumn, 1);
   printText(std::string(100, 'd'));
-  EXPECT_EQ(theScreen().outputColumn, 100) << "no wrapping in a stream";
+  EXPECT_EQ(textScreen().outputColumn, 100) << "no wrapping in a stream";
   printText("e");
   printText(" f");
   EXPECT_EQ(written(), std::string(70, 'a') + std::string(10, 'b') + "\r\nc\r\n" + std::string(100, 'd') + "\r\ne f");
@@ -389,8 +390,8 @@ TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
 TEST_F(RedirectedOutputTest, ClearingAndPlacingStillActOnTheScreen) {
   clearScreen();
   moveCursor(4, 9);
-  EXPECT_TRUE(theScreen().firstUseDone);
-  EXPECT_FALSE(theScreen().cell(1, 1).foreign);
+  EXPECT_TRUE(textScreen().firstUseDone);
+  EXPECT_FALSE(textScreen().cell(1, 1).foreign);
   EXPECT_EQ(cursor(), Position(4, 9));
   EXPECT_EQ(errorRaisedBy([] { moveCursor(26, 1); }), 5);
   printText("x");

@@ -1,0 +1,205 @@
+#include "base/programEnd.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The texts that the end shows, by code: an ordinary error n has the text of 1000h + n, or
+// "Unprintable error" when it has none; the fatal conditions and the report's pieces have codes of
+// their own.
+struct Message {
+  std::uint16_t code;
+  const char* text;
+};
+
+constexpr std::uint16_t keyPromptMessage = 0x8007;
+constexpr std::uint16_t inMessage = 0x8008;
+constexpr std::uint16_t ofMessage = 0x8009;
+constexpr std::uint16_t lineMessage = 0x800A;
+constexpr std::uint16_t moduleMessage = 0x800B;
+constexpr std::uint16_t atAddressMessage = 0x800C;
+constexpr std::uint16_t unprintableMessage = 0x10FF;
+
+constexpr Message messages[] = {
+    {0x1000 + illegalFunctionCall, "Illegal function call"},
+    {0x1000 + overflowError, "Overflow"},
+    {0x1000 + outOfMemory, "Out of memory"},
+    {0x1000 + 11, "Division by zero"},
+    {0x1000 + outOfStringSpace, "Out of string space"},
+    {0x1000 + deviceTimeout, "Device timeout"},
+    {0x1000 + deviceFault, "Device fault"},
+    {0x1000 + outOfPaper, "Out of paper"},
+    {0x1000 + badFileNameOrNumber, "Bad file name or number"},
+    {0x1000 + fileNotFound, "File not found"},
+    {0x1000 + badFileMode, "Bad file mode"},
+    {0x1000 + fileAlreadyOpen, "File already open"},
+    {0x1000 + deviceIoError, "Device I/O error"},
+    {0x1000 + diskFull, "Disk full"},
+    {0x1000 + inputPastEndOfFile, "Input past end of file"},
+    {0x1000 + tooManyFiles, "Too many files"},
+    {0x1000 + deviceUnavailable, "Device unavailable"},
+    {0x1000 + permissionDenied, "Permission denied"},
+    {0x1000 + diskNotReady, "Disk not ready"},
+    {0x1000 + diskMediaError, "Disk-media error"},
+    {0x1000 + pathFileAccessError, "Path/File access error"},
+    {0x1000 + pathNotFound, "Path not found"},
+    {unprintableMessage, "Unprintable error"},
+    {keyPromptMessage, "Hit any key to return to system"},
+    {inMessage, " in "},
+    {ofMessage, " of "},
+    {lineMessage, "line "},
+    {moduleMessage, "module "},
+    {atAddressMessage, " at address "},
+    {breakCode, "*Break*"},
+    {stringSpaceCorrupt, "String space corrupt"},
+    {outOfStackSpace, "Out of stack space"},
+    {firstStartUpFailure, "Requires DOS 2.10 or later"},
+    {startUpOutOfMemory, "Out of memory"},
+    {0x9803, "DOS memory-arena error"},
+    {0x9804, "Far heap corrupt"},
+    {startDirectoryOnNoDrive, "The start directory lies on no drive (see TARNWICK_DRIVE_C)"},
+};
+
+constexpr const char* lineEndBytes = "\r\n";
+// The module name that the fatal report prints.
+constexpr const char* moduleName = "TARNWIK1";
+
+const char* messageText(std::uint16_t code) {
+  for (const Message& message : messages) {
+    if (message.code == code) return message.text;
+  }
+  return nullptr;
+}
+
+// The report's text for a code: an ordinary error's message, or the fatal condition's.
+const char* errorText(std::uint16_t code) {
+  const char* text = messageText(code <= 255 ? static_cast<std::uint16_t>(0x1000 + code) : code);
+  return text != nullptr ? text : messageText(unprintableMessage);
+}
+
+// "SSSS:OOOO": four and four upper-case hexadecimal digits.
+std::string addressText(CodePlace place) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", unsigned{place.segment}, unsigned{place.offset});
+  return text;
+}
+
+// Signals arrive here: flags for the program to look at, and a byte on the wake pipe so that a
+// blocking wait returns to look at them.
+std::atomic<bool> breakArrived{false};
+std::atomic<bool> resizeArrived{false};
+std::atomic<bool> endArrived{false};
+int wakePipe[2] = {-1, -1};
+
+void wake() {
+  if (wakePipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(wakePipe[1], &byte, 1);
+    (void)ignored;
+  }
+}
+
+void drainWake() {
+  char bytes[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+void onBreak(int) {
+  breakArrived = true;
+  wake();
+}
+
+void onResize(int) {
+  resizeArrived = true;
+  wake();
+}
+
+void onEnd(int) {
+  endArrived = true;
+  wake();
+}
+
+void handle(int number, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns to look at the signal
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+void endProgram(CallSite site) { throw ProgramEnd{0, codePlaceOf(site), 0}; }
+
+void fatalReport(const RuntimeError& error) { throw ProgramEnd{error.code, error.place, 1}; }
+
+void breakProgram() { throw ProgramEnd{breakCode, {}, 0}; }
+
+void startUpFailure(std::uint16_t code) { throw ProgramEnd{code, {}, 1}; }
+
+std::string endReportText(const ProgramEnd& end) {
+  if (end.code == 0) return {};
+  if (end.code == breakCode) return messageText(breakCode);
+  std::string report = lineEndBytes;
+  report += errorText(end.code);
+  if (end.code < firstStartUpFailure) {
+    report += messageText(inMessage);
+    report += messageText(lineMessage);
+    report += "0";
+    report += messageText(ofMessage);
+    report += messageText(moduleMessage);
+    report += moduleName;
+    report += messageText(atAddressMessage);
+    report += addressText(end.place);
+  }
+  report += lineEndBytes;
+  return report;
+}
+
+const char* keyPromptText() { return messageText(keyPromptMessage); }
+
+void installSignalHandlers() {
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+  }
+  handle(SIGINT, onBreak);
+  handle(SIGWINCH, onResize);
+  handle(SIGTERM, onEnd);
+  handle(SIGHUP, onEnd);
+  handle(SIGQUIT, onEnd);
+  handle(SIGPIPE, SIG_IGN);
+  handle(SIGXFSZ, SIG_IGN);  // a file-size limit makes the write fail (disk full), not the program
+}
+
+int signalWakeFd() { return wakePipe[0]; }
+
+bool takeBreakSignal() {
+  if (!breakArrived.exchange(false)) return false;
+  drainWake();
+  return true;
+}
+
+bool takeResizeSignal() {
+  if (!resizeArrived.exchange(false)) return false;
+  drainWake();
+  return true;
+}
+
+bool endRequested() { return endArrived.load(); }
+
+void checkEndRequest() {
+  if (endArrived.load()) {
+    drainWake();
+    endProgram();
+  }
+}
+
+void ignoreInterrupts(bool ignore) {
+  handle(SIGINT, ignore ? SIG_IGN : onBreak);
+  handle(SIGQUIT, ignore ? SIG_IGN : onEnd);
+}

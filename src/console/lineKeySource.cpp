@@ -1,7 +1,0 @@
-#include "console/lineKeySource.hpp"
-
-namespace {
-LineKeySource source;
-}
-
-LineKeySource& lineKeySource() { return source; }

@@ -1,0 +1,305 @@
+// The command interpreter that the timer runs for its commands, in the place of DOS's: given
+// "/C " and a command line, it performs that line and ends; without an argument it prompts for
+// command lines. cd, chdir and a bare "X:" act on the timer's drives, which it receives from the
+// timer and hands back at its end; every other line goes to the host's shell.
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "base/cp437.hpp"
+#include "base/programEnd.hpp"
+#include "base/text.hpp"
+#include "system/driveHandOver.hpp"
+#include "system/drives.hpp"
+#include "system/runCommand.hpp"
+
+namespace {
+
+constexpr const char* lineEnd = "\r\n";
+constexpr const char* shellPath = "/bin/sh";
+constexpr int cannotRun = 127;
+
+// Output. The interpreter's own messages are written at once: the commands it runs write to the
+// same places.
+
+void writeOutput(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
+void writeError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
+
+// Reading a command line as DOS's interpreter does: the command word ends at a blank or at one of
+// "\/.;,=", so that "cd\" and "cd.." are cd with a path; names have no case.
+
+enum class CommandKind {
+  nothing,          // a blank line
+  changeDirectory,  // cd or chdir; `argument` is the path, empty to show the current directory
+  selectDrive,      // a bare "X:"; `argument` is the letter
+  leave,            // exit
+  hostCommand,      // anything else, for the host's shell
+};
+
+struct ParsedCommand {
+  CommandKind kind = CommandKind::nothing;
+  Text argument;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool endsWord(char c) { return isBlank(c) || std::string_view("\\/.;,=").find(c) != std::string_view::npos; }
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+Text trimmed(const Text& text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && isBlank(text[start])) ++start;
+  while (end > start && isBlank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+ParsedCommand parseCommandLine(const Text& line) {
+  Text command = trimmed(line);
+  if (command.empty()) return {};
+  if (command.size() == 2 && isLetter(command[0]) && command[1] == ':') {
+    return {CommandKind::selectDrive, upperCase(command.substr(0, 1))};
+  }
+  std::size_t wordEnd = 0;
+  while (wordEnd < command.size() && !endsWord(command[wordEnd])) ++wordEnd;
+  Text word = upperCase(command.substr(0, wordEnd));
+  Text rest = trimmed(command.substr(wordEnd));
+  if (word == "CD" || word == "CHDIR") return {CommandKind::changeDirectory, rest};
+  if (word == "EXIT") return {CommandKind::leave, {}};
+  return {CommandKind::hostCommand, line};
+}
+
+// The commands on the drives, as DOS's perform them. Each gives what it prints (a line with its
+// line end, or nothing) and tells whether it succeeded.
+
+struct DriveCommandResult {
+  bool succeeded = true;
+  std::string output;  // for standard output
+  std::string error;   // for standard error
+};
+
+bool isMapped(int drive) { return drive >= 0 && drive < 26 && !drives().hostRoot[drive].empty(); }
+
+DriveCommandResult failure(const char* message) { return {false, {}, std::string(message) + lineEnd}; }
+
+// The current directory of a drive, in the terminal's characters: "C:\TELIX".
+std::string shownDirectory(int drive) { return hostTextOf(dosCurrentDirectory(drive)); }
+
+// cd / chdir: with an empty path, or a bare "X:", shows that drive's current directory;
+// otherwise makes the path the current directory of its drive.
+DriveCommandResult changeDirectoryCommand(const Text& path) {
+  int drive = driveOfPath(path);
+  if (!isMapped(drive)) return failure("Invalid drive specification");
+  bool namesOnlyDrive = path.size() == 2 && path[1] == ':';
+  if (path.empty() || namesOnlyDrive) return {true, shownDirectory(drive) + lineEnd, {}};
+  try {
+    changeDriveDirectory(path);
+  } catch (const RuntimeError&) {
+    return failure("Invalid directory");
+  }
+  return {};
+}
+
+// A bare "X:": makes the drive the current one.
+DriveCommandResult selectDriveCommand(char letter) {
+  int drive = driveOfPath(Text(1, letter) + ":");
+  if (!isMapped(drive)) return failure("Invalid drive specification");
+  selectDrive(drive);
+  return {};
+}
+
+// The host's shell, for every other command line, in the host directory of the current
+// directory.
+
+void reportCannotRun(int failure) {
+  writeError(std::string("Cannot run ") + shellPath + ": " + std::strerror(failure) + lineEnd);
+}
+
+// Ignores a signal while it lives; the disposition found is put back.
+struct IgnoredSignal {
+  explicit IgnoredSignal(int signalNumber) : number(signalNumber) {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(number, &ignore, &saved);
+  }
+  ~IgnoredSignal() { sigaction(number, &saved, nullptr); }
+  IgnoredSignal(const IgnoredSignal&) = delete;
+  IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+  int number;
+  struct sigaction saved{};
+};
+
+// Runs the line through /bin/sh -c and waits for it. Meanwhile Ctrl+C and Ctrl+\ reach the
+// command only, as with system(3).
+void runHostCommand(const std::string& hostLine) {
+  HostProgram shell;
+  shell.path = shellPath;
+  shell.arguments = {"sh", "-c", hostLine};
+  shell.directory = currentHostDirectory();
+  for (char** entry = environ; *entry != nullptr; ++entry) shell.environment.emplace_back(*entry);
+  IgnoredSignal interrupt(SIGINT);
+  IgnoredSignal quit(SIGQUIT);
+  int failure = 0;
+  pid_t child = startHostProgram(shell, failure);
+  if (child < 0) {
+    reportCannotRun(failure);
+    return;
+  }
+  waitForChild(child);
+}
+
+// Becomes /bin/sh -c with the line, when nothing is to follow it; the exit code of a failure to
+// become it.
+int becomeHostCommand(const std::string& hostLine) {
+  if (chdir(currentHostDirectory().c_str()) != 0) {
+    writeError(std::string("Invalid directory") + lineEnd);
+    return 1;
+  }
+  const char* arguments[] = {"sh", "-c", hostLine.c_str(), nullptr};
+  execv(shellPath, const_cast<char* const*>(arguments));
+  reportCannotRun(errno);
+  return cannotRun;
+}
+
+// Performing command lines.
+
+void show(const DriveCommandResult& result, int& exitCode) {
+  writeOutput(result.output);
+  writeError(result.error);
+  exitCode = result.succeeded ? 0 : 1;
+}
+
+// Performs one command line: the drive commands here, anything else through the host's shell.
+// `dosLine` is the line as DOS text, `hostLine` the same for the shell. False when the line asks
+// the interpreter to end.
+bool performCommandLine(const Text& dosLine, const std::string& hostLine, int& exitCode) {
+  ParsedCommand command = parseCommandLine(dosLine);
+  switch (command.kind) {
+    case CommandKind::nothing:
+      return true;
+    case CommandKind::leave:
+      return false;
+    case CommandKind::changeDirectory:
+      show(changeDirectoryCommand(command.argument), exitCode);
+      return true;
+    case CommandKind::selectDrive:
+      show(selectDriveCommand(command.argument[0]), exitCode);
+      return true;
+    case CommandKind::hostCommand:
+      runHostCommand(hostLine);
+      return true;
+  }
+  return true;
+}
+
+// The "/C" form: performs the one command line and gives the exit code. A command for the shell
+// is the last thing the interpreter does: the drive table is handed back and the interpreter
+// becomes the shell.
+int performOneCommand(const Text& dosLine) {
+  if (parseCommandLine(dosLine).kind == CommandKind::hostCommand) {
+    handBackDriveState();
+    return becomeHostCommand(hostTextOf(dosLine));
+  }
+  int exitCode = 0;
+  performCommandLine(dosLine, hostTextOf(dosLine), exitCode);
+  return exitCode;
+}
+
+// The interactive session: a prompt with the current directory ("C:\TELIX>"), a command line
+// read, and again, until exit or the end of the input.
+
+volatile sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+// Ctrl+C at the prompt throws the typed line away and prompts again, as DOS's interpreter does.
+void catchInterrupts() {
+  struct sigaction action{};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: the read returns
+  sigaction(SIGINT, &action, nullptr);
+}
+
+enum class LineRead { line, interrupt, end };
+
+// One line of standard input, a byte at a time, so that what follows the line stays for the
+// commands that read standard input themselves.
+LineRead readLine(std::string& line) {
+  line.clear();
+  for (;;) {
+    char byte = 0;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got < 0 && errno == EINTR) {
+      if (!interrupted) continue;
+      interrupted = 0;
+      return LineRead::interrupt;
+    }
+    if (got <= 0) return line.empty() ? LineRead::end : LineRead::line;
+    if (byte == '\n') break;
+    line.push_back(byte);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return LineRead::line;
+}
+
+int interactiveSession() {
+  bool fromTerminal = isatty(STDIN_FILENO) == 1;
+  catchInterrupts();
+  int exitCode = 0;
+  std::string line;
+  for (;;) {
+    writeOutput(shownDirectory(drives().currentDrive) + ">");
+    LineRead read = readLine(line);
+    if (read == LineRead::interrupt) {
+      writeOutput(lineEnd);
+      continue;
+    }
+    if (read == LineRead::end) {
+      writeOutput(lineEnd);
+      return 0;
+    }
+    // A line typed on the terminal is UTF-8; input that is not the terminal is echoed behind the
+    // prompt, so that its output reads as a session.
+    if (!fromTerminal) writeOutput(line + lineEnd);
+    bool exact = false;
+    Text dosLine = dosTextOf(line, &exact);
+    if (!performCommandLine(exact ? dosLine : Text(line), line, exitCode)) return 0;
+  }
+}
+
+// The arguments: "/C " and the command line, the rest blanks included; "/C" alone is an empty
+// command line.
+
+bool isOneCommand(const char* argument) { return argument[0] == '/' && (argument[1] == 'C' || argument[1] == 'c'); }
+
+Text commandOf(const char* argument) {
+  const char* rest = argument + 2;
+  if (*rest == ' ') ++rest;
+  return Text(rest);
+}
+
+}  // namespace
+
+int main(int argumentCount, char** arguments) {
+  try {
+    if (argumentCount > 2 || (argumentCount == 2 && !isOneCommand(arguments[1]))) {
+      writeError(std::string("Usage: tarnwick-command [/C command]") + lineEnd);
+      return 1;
+    }
+    // Without a drive table from the timer the drives start as the timer's do.
+    if (!receiveDriveState()) startDrives();
+    int exitCode = argumentCount == 2 ? performOneCommand(commandOf(arguments[1])) : interactiveSession();
+    handBackDriveState();
+    return exitCode;
+  } catch (const ProgramEnd& end) {
+    writeOutput(endReportText(end));
+    return end.exitCode;
+  }
+}
