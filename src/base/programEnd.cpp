@@ -61,7 +61,6 @@ constexpr Message messages[] = {
     {startUpOutOfMemory, "Out of memory"},
     {0x9803, "DOS memory-arena error"},
     {0x9804, "Far heap corrupt"},
-    {startDirectoryOnNoDrive, "The start directory lies on no drive (see TARNWICK_DRIVE_C)"},
 };
 
 constexpr const char* lineEndBytes = "\r\n";
@@ -134,16 +133,16 @@ void handle(int number, void (*handler)(int)) {
 
 }  // namespace
 
-void endProgram(CallSite site) { throw ProgramEnd{0, codePlaceOf(site), 0}; }
+void endProgram(CallSite site) { throw ProgramEnd{0, codePlaceOf(site), 0, {}}; }
 
-void fatalReport(const RuntimeError& error) { throw ProgramEnd{error.code, error.place, 1}; }
+void fatalReport(const RuntimeError& error) { throw ProgramEnd{error.code, error.place, 1, {}}; }
 
-void breakProgram() { throw ProgramEnd{breakCode, {}, 0}; }
+void breakProgram() { throw ProgramEnd{breakCode, {}, 0, {}}; }
 
-void startUpFailure(std::uint16_t code) { throw ProgramEnd{code, {}, 1}; }
+void startUpFailure(const std::string& what) { throw ProgramEnd{startUpFailureCode, {}, 1, what}; }
 
 std::string endReportText(const ProgramEnd& end) {
-  if (end.code == 0) return {};
+  if (end.code == 0 || end.code == startUpFailureCode) return {};
   if (end.code == breakCode) return messageText(breakCode);
   std::string report = lineEndBytes;
   report += errorText(end.code);
@@ -159,6 +158,11 @@ std::string endReportText(const ProgramEnd& end) {
   }
   report += lineEndBytes;
   return report;
+}
+
+std::string startUpFailureText(const ProgramEnd& end, const char* program) {
+  if (end.failure.empty()) return {};
+  return std::string(program) + ": " + end.failure + "\n";
 }
 
 const char* keyPromptText() { return messageText(keyPromptMessage); }

@@ -32,7 +32,7 @@ enum ErrorCode : std::uint16_t {
   outOfStackSpace = 0x9007,
   firstStartUpFailure = 0x9800,
   startUpOutOfMemory = 0x9802,
-  startDirectoryOnNoDrive = 0x9810,
+  startUpFailureCode = 0x9810,  // what is wrong goes with the end
 };
 
 // Where the program's code called a service. Services take it as a defaulted last argument, so

@@ -299,6 +299,7 @@ int main(int argumentCount, char** arguments) {
     handBackDriveState();
     return exitCode;
   } catch (const ProgramEnd& end) {
+    writeError(startUpFailureText(end, "tarnwick-command"));
     writeOutput(endReportText(end));
     return end.exitCode;
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -168,10 +169,17 @@ std::string canonicalDirectory(const std::string& path) {
   return resolved;
 }
 
+std::string driveVariable(int drive) { return std::string("TARNWICK_DRIVE_") + static_cast<char>('A' + drive); }
+
+// The value of a drive's variable; empty when it is unset or empty.
+std::string driveVariableValue(int drive) {
+  const char* value = std::getenv(driveVariable(drive).c_str());
+  return value != nullptr ? value : "";
+}
+
 std::string configuredRoot(int drive, const std::string& startDirectory) {
-  std::string variable = std::string("TARNWICK_DRIVE_") + static_cast<char>('A' + drive);
-  const char* value = std::getenv(variable.c_str());
-  if (value != nullptr && *value != '\0') return value;
+  std::string value = driveVariableValue(drive);
+  if (!value.empty()) return value;
   if (drive == 'C' - 'A') return startDirectory;
   if (drive == 'Z' - 'A') return interpreterHostDirectory();
   return {};
@@ -204,11 +212,30 @@ std::optional<DriveTable> mappedDrives(const std::string& startDirectory) {
   return mapped;
 }
 
+// A drive variable that is set names a directory; anything else is a start-up failure that names
+// the variable, the path and the cause.
+void checkDriveVariables() {
+  for (int drive = 0; drive < 26; ++drive) {
+    std::string value = driveVariableValue(drive);
+    if (value.empty()) continue;
+    struct stat status {};
+    int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (failure != 0) startUpFailure(driveVariable(drive) + "=" + value + ": " + std::strerror(failure));
+  }
+}
+
 void startDrives() {
+  checkDriveVariables();
   char start[PATH_MAX];
-  std::optional<DriveTable> mapped;
-  if (getcwd(start, sizeof start) != nullptr) mapped = mappedDrives(start);
-  if (!mapped) startUpFailure(startDirectoryOnNoDrive);
+  if (getcwd(start, sizeof start) == nullptr) {
+    startUpFailure(std::string("the start directory: ") + std::strerror(errno));
+  }
+  std::optional<DriveTable> mapped = mappedDrives(start);
+  if (!mapped) {
+    std::string drive = driveVariableValue(2);
+    startUpFailure(std::string(start) + ": the start directory lies on no drive" +
+                   (drive.empty() ? "" : " (TARNWICK_DRIVE_C=" + drive + ")"));
+  }
   table = *mapped;
 }
 

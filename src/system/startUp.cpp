@@ -1,6 +1,9 @@
 #include "system/startUp.hpp"
 
+#include <unistd.h>
+
 #include "base/errorTrap.hpp"
+#include "base/text.hpp"
 #include "console/keyboard.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
@@ -49,6 +52,7 @@ void keyPromptPause() {
 }
 
 int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
+  writeAll(STDERR_FILENO, startUpFailureText(end, "tarnwick"));
   std::string shown = endReportText(end);
   if (!shown.empty()) writeConsoleDirect(shown);
   try {
@@ -56,7 +60,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   } catch (const RuntimeError& error) {
     // A channel whose last data did not reach the disk: that failure is reported instead; the
     // channel is free already, so the report's own end sequence closes the others.
-    return finishProgram(ProgramEnd{error.code, end.place, 1}, closeChannels);
+    return finishProgram(ProgramEnd{error.code, end.place, 1, {}}, closeChannels);
   }
   if (end.code < firstStartUpFailure) {
     const ConsoleSetup& setup = consoleSetup();

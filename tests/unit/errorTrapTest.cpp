@@ -69,10 +69,11 @@ TEST(FatalReport, ShowsTheMessageOfEachNumberAndTheAddress) {
 }
 
 TEST(FatalReport, IsExactlyTheReportBytes) {
-  EXPECT_EQ(endReportText(ProgramEnd{62, CodePlace{0x0A1B, 0x00C3}, 1}),
+  EXPECT_EQ(endReportText(ProgramEnd{62, CodePlace{0x0A1B, 0x00C3}, 1, {}}),
             "\r\nInput past end of file in line 0 of module TARNWIK1 at address 0A1B:00C3\r\n");
-  EXPECT_EQ(endReportText(ProgramEnd{startDirectoryOnNoDrive, {}, 1}),
-            "\r\nThe start directory lies on no drive (see TARNWICK_DRIVE_C)\r\n");
+  ProgramEnd failure{startUpFailureCode, {}, 1, "TARNWICK_DRIVE_C=/nope: No such file or directory"};
+  EXPECT_EQ(endReportText(failure), "");
+  EXPECT_EQ(startUpFailureText(failure, "tarnwick"), "tarnwick: TARNWICK_DRIVE_C=/nope: No such file or directory\n");
 }
 
 TEST(FatalReport, TheSameCallGivesTheSameAddress) {
