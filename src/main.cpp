@@ -47,7 +47,7 @@ constexpr const char* helpText =
     "\n"
     "Exit status:\n"
     "  0  a normal end: after the event when the timer does not cycle, the abort,\n"
-    "     *Break*, an end signal, or the end of redirected input at the clock\n"
+    "     *Break*, an end signal, or the end of redirected input outside the dialog\n"
     "  1  a fatal error report (also when redirected input ends at a dialog prompt:\n"
     "     \"Input past end of file\") or a start-up failure\n"
     "  2  an unknown option or an argument\n"
