@@ -1,5 +1,10 @@
+#include <getopt.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "scheduler/mainCycle.hpp"
 #include "scheduler/scheduleFile.hpp"
@@ -7,40 +12,106 @@
 
 namespace {
 
+// Within 80 columns.
 constexpr const char* helpText =
-    "Usage: tarnwick [--help | --version]\n"
+    "Usage: tarnwick\n"
+    "  or:  tarnwick --help | --version\n"
     "\n"
-    "An event timer for the terminal. A clock wanders over the screen; at the time of day in\n"
-    "tarnwick.cfg it runs the scheduled command in the scheduled directory, once or every day.\n"
-    "F1 opens the setup dialog, which shows, changes and saves the schedule. With no schedule file\n"
-    "in the start directory, the dialog opens at once and saves one in the drive's root.\n"
+    "An event timer for the terminal. A clock wanders over the screen; when the time\n"
+    "of day reads the event time in tarnwick.cfg, to the second, tarnwick runs the\n"
+    "scheduled command in the scheduled directory, once or every day. While it\n"
+    "waits, it keeps one processor core busy. The timer takes no arguments.\n"
     "\n"
-    "Keys: F1 setup dialog (during the clock); Ctrl+C ends the program at a dialog prompt.\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "Environment:\n"
-    "  TARNWICK_DRIVE_<L>  host directory of DOS drive L: (A..Z); drive C: is the start\n"
-    "                      directory unless TARNWICK_DRIVE_C is set; Z: holds the command\n"
-    "                      interpreter unless TARNWICK_DRIVE_Z is set\n"
-    "  COMSPEC             the command interpreter, a DOS path (set to Z:\\TARNWICK-COMMAND\n"
-    "                      when missing)\n"
+    "  TARNWICK_DRIVE_<L>  the host directory of DOS drive L: (A to Z); drive C: is\n"
+    "                      the start directory unless TARNWICK_DRIVE_C is set, and\n"
+    "                      drive Z: holds the command interpreter\n"
+    "  COMSPEC             the command interpreter, a DOS path; Z:\\TARNWICK-COMMAND\n"
+    "                      when it is not set\n"
     "  TZ                  the time zone of the clock\n"
     "\n"
-    "Exit status: 0 after a normal end, 1 after a fatal error report or a start-up failure.\n"
+    "Keys:\n"
+    "  F1 during the clock opens the setup dialog, which shows, changes and saves\n"
+    "  the schedule. To end the timer: press F1; at \"Would You Like To Change The\n"
+    "  Event Time or Abort?\" press Enter; at \"Would You Like To Abort Now?\" type y\n"
+    "  and press Enter. Ctrl+C at a dialog prompt ends it with *Break*. SIGTERM and\n"
+    "  SIGHUP end it at any time.\n"
+    "\n"
+    "Files:\n"
+    "  tarnwick.cfg  the schedule; read from the directory tarnwick starts in, and\n"
+    "                saved by the dialog in the root directory of the current drive.\n"
+    "                Without one, the dialog opens at once.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  a normal end: after the event when the timer does not cycle, the abort,\n"
+    "     *Break*, an end signal, or the end of redirected input outside the dialog\n"
+    "  1  a fatal error report (also when redirected input ends at a dialog prompt:\n"
+    "     \"Input past end of file\") or a start-up failure\n"
+    "  2  an unknown option or an argument\n"
+    "\n"
     "See tarnwick(1).\n";
+
+constexpr const char* versionText = "tarnwick " TARNWICK_VERSION "\n";
+
+// Writes an answer to standard output and makes sure that it got there: exit status 0, or 1 with
+// a message on standard error.
+int answer(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  int error = errno;
+  std::fprintf(stderr, "tarnwick: cannot write to standard output: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
+  return 1;
+}
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "tarnwick: %s\nTry 'tarnwick --help' for more information.\n",
+               what.c_str());
+  return 2;
+}
+
+const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
+                              {"version", no_argument, nullptr, 'V'},
+                              {nullptr, 0, nullptr, 0}};
+
+// What getopt_long refused: a long option, once getopt_long has passed its word, or else the
+// letter of a short one (which may stand in a group, as in -Vx).
+std::string refusedOption(char** argv, bool wordPassed) {
+  std::string word = argv[optind - 1];
+  if (!wordPassed || word.rfind("--", 0) != 0) {
+    return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+  }
+  std::string name = word.substr(0, word.find('='));
+  if (optopt != 0) return "option '" + name + "' takes no argument";
+  return "unknown option '" + name + "'";
+}
+
+// The options: the exit status when they are answered without the timer, none when it runs.
+std::optional<int> answerOptions(int argc, char** argv) {
+  opterr = 0;  // the messages name the program as the user calls it, not by its path
+  for (;;) {
+    int before = optind;
+    switch (getopt_long(argc, argv, "hV", longOptions, nullptr)) {
+      case -1:
+        if (optind == argc) return std::nullopt;
+        return usageError("unexpected argument '" + std::string(argv[optind]) + "'");
+      case 'h':
+        return answer(helpText);
+      case 'V':
+        return answer(versionText);
+      default:
+        return usageError(refusedOption(argv, optind > before));
+    }
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The timer takes no arguments; only these two are known, and any other is ignored.
-  for (int index = 1; index < argc; ++index) {
-    if (std::strcmp(argv[index], "--help") == 0) {
-      std::fputs(helpText, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[index], "--version") == 0) {
-      std::printf("tarnwick %s\n", TARNWICK_VERSION);
-      return 0;
-    }
-  }
+  if (std::optional<int> status = answerOptions(argc, argv)) return *status;
   return runProgram(mainCycle, closeAllChannels);
 }
