@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/errorTrap.hpp"
-#include "console/keyboard.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 
@@ -324,11 +323,9 @@ void hideCursor() {
   renderFrame();
 }
 
-// After a command ran: its output stays on the terminal, unknown to the model, and the next
-// output continues where it left the cursor.
-void takeOverCursor() {
+void takeOverCursor(std::optional<CursorReport> position) {
   firstUse();
-  if (auto position = askCursorPosition()) {
+  if (position) {
     screen.cursorRow = clampedTo(position->row, screen.screenRows);
     screen.cursorColumn = clampedTo(position->column, screen.screenColumns);
   }

@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
+#include "console/keyDecoder.hpp"
 
 // One cell of the text screen. A foreign cell holds content that the program did not write (what
 // the terminal showed at start, what a command left on it): the renderer never paints it until the
@@ -64,7 +66,9 @@ void writeText(const Text& text);
 void soundBell();
 void showCursor(CursorShape shape = CursorShape::normal);
 void hideCursor();
-void takeOverCursor();
+// After a command ran: what it left on the terminal is foreign, and the next output continues
+// where it left the cursor, as the terminal reports it (none: where the model's cursor stands).
+void takeOverCursor(std::optional<CursorReport> position);
 void restoreScreenAtEnd();
 
 // The line editor's echo: while one stands, writing goes to the screen even when standard output

@@ -14,6 +14,7 @@
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
+#include "console/keyboard.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
@@ -72,7 +73,7 @@ struct TerminalHandOver {
   }
   ~TerminalHandOver() {
     enterRawMode();
-    takeOverCursor();
+    takeOverCursor(askCursorPosition());
     ignoreInterrupts(false);
   }
   TerminalHandOver(const TerminalHandOver&) = delete;

@@ -269,7 +269,7 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   printAt(2, 1, "before the command");
   probe.frame();
   probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
-  takeOverCursor();  // as after a command (the terminal gives no cursor report here)
+  takeOverCursor(std::nullopt);  // as after a command
   printAt(3, 40, "clock");
   probe.frame();
   EXPECT_EQ(probe.text(2, 1, 18), U"command outputmand");
