@@ -21,12 +21,7 @@ TEST_F(ScheduleChannels, TheWorkedExampleIsThirtyBytes) {
               writeTextLine(21, "C:\\telix");
               writeTextLine(21, "Y");
               closeChannel(21);
-              openForReading(1, "tarnwick.cfg");
-              loaded.eventTime = readTextValue(1);
-              loaded.programName = readTextValue(1);
-              loaded.programPath = readTextValue(1);
-              loaded.cycleAnswer = readTextValue(1);
-              closeChannel(1);
+              loadSchedule(1, "tarnwick.cfg", loaded);
             }),
             0);
   EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "13:30:30\r\ntelix\r\nC:\\telix\r\nY\r\n");
