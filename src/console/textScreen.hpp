@@ -66,9 +66,11 @@ void writeText(const Text& text);
 void soundBell();
 void showCursor(CursorShape shape = CursorShape::normal);
 void hideCursor();
+
 // After a command ran: what it left on the terminal is foreign, and the next output continues
 // where it left the cursor, as the terminal reports it (none: where the model's cursor stands).
 void takeOverCursor(std::optional<CursorReport> position);
+
 void restoreScreenAtEnd();
 
 // The line editor's echo: while one stands, writing goes to the screen even when standard output
