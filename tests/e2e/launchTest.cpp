@@ -198,6 +198,17 @@ TEST_F(Launch, FailuresEndWithTheFatalReportAndRunNothing) {
   }
 }
 
+// A command line with a shell operator goes to the shell whole: its cd acts there, not on the
+// timer's drives.
+TEST_F(Launch, AShellLineReachesTheShell) {
+  writeSchedule("12:00:02", "cd Work && pwd", "C:\\", "n");
+  PtyProgram program(timer());
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  EXPECT_NE(program.screenText().find(hostFolder("Work")), std::string::npos) << program.screenText();
+  EXPECT_EQ(program.screenText().find("Invalid directory"), std::string::npos) << program.screenText();
+}
+
 // Ctrl+C while the command runs reaches the command, not the timer, which goes on; SIGTERM that
 // arrives meanwhile ends the timer once the command has ended.
 TEST_F(Launch, SignalsWhileTheCommandRuns) {
