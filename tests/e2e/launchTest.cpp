@@ -205,8 +205,9 @@ TEST_F(Launch, AShellLineReachesTheShell) {
   PtyProgram program(timer());
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
-  EXPECT_NE(program.screenText().find(hostFolder("Work")), std::string::npos) << program.screenText();
-  EXPECT_EQ(program.screenText().find("Invalid directory"), std::string::npos) << program.screenText();
+  // What the command wrote, as it reached the terminal (on the screen it may wrap at the edge).
+  EXPECT_NE(program.output().find(hostFolder("Work") + "\r\n"), std::string::npos) << program.screenText();
+  EXPECT_EQ(program.output().find("Invalid directory"), std::string::npos) << program.screenText();
 }
 
 // Ctrl+C while the command runs reaches the command, not the timer, which goes on; SIGTERM that
