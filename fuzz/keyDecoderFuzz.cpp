@@ -1,7 +1,8 @@
 // Feeds arbitrary terminal input through the key decoder, cut into reads at arbitrary places, and
 // checks that the cuts change nothing: the keys and the cursor report are those of each burst
 // decoded in one piece. Only the end of a burst may end a sequence early, and it is the same in
-// every decoding here. What waits between reads stays short, and nothing waits after a burst.
+// every decoding here. What waits between reads stays short, and nothing waits after a burst. A
+// burst without ESC gives the keys of a plain model of the rule for text.
 //
 // Input: a flag byte (bit 7: a cursor report is expected; bit 6: the bytes come in several
 // bursts), four bytes that seed the places of the cuts, then the terminal's bytes.
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp437.hpp"
 #include "console/keyDecoder.hpp"
 
 namespace {
@@ -60,11 +62,50 @@ struct Decoding {
   }
 };
 
-// The bursts decoded one piece each.
+// Whether a code page 437 code that arrives as a UTF-8 character is a key: the codes that a typed
+// line takes as characters. The others below 32 are editing commands or the break there.
+bool isSymbolKey(std::uint8_t code) {
+  switch (code) {
+    case 0: return false;
+    case 1: case 4: case 15: case 16: case 17: case 19:
+    case 22: case 23: case 24: case 25: case 26: return true;
+    default: return code >= 32;
+  }
+}
+
+// The keys of a burst of text without ESC: each byte below 80h is its key (0 is Ctrl+2, 7Fh
+// Backspace); a UTF-8 character is its code where that is a key; anything else is dropped.
+std::deque<BiosKey> modelKeys(std::string_view burst) {
+  std::deque<BiosKey> keys;
+  while (!burst.empty()) {
+    auto byte = static_cast<unsigned char>(burst[0]);
+    if (byte < 0x80) {
+      keys.push_back(byte == 0 ? BiosKey{0, 3} : byte == 0x7F ? BiosKey{8, 0} : BiosKey{byte, 0});
+      burst.remove_prefix(1);
+      continue;
+    }
+    Utf8Character character = decodeUtf8(burst);
+    if (character.state == Utf8Character::incomplete) break;  // cut off by the end of the burst
+    if (character.state == Utf8Character::complete) {
+      std::optional<std::uint8_t> code = codeOfGlyph(character.glyph);
+      if (code && isSymbolKey(*code)) keys.push_back({*code, 0});
+    }
+    burst.remove_prefix(character.length);
+  }
+  return keys;
+}
+
+// The bursts decoded one piece each; a burst of text gives the model's keys.
 Decoding whole(const std::vector<std::string_view>& bursts, bool expectReport) {
   Decoding d;
   d.decoder.expectCursorReport = expectReport;
-  for (std::string_view burst : bursts) d.feed(burst, true);
+  for (std::string_view burst : bursts) {
+    std::size_t before = d.keys.size();
+    d.feed(burst, true);
+    if (burst.find('\x1b') != std::string_view::npos) continue;
+    std::deque<BiosKey> decoded(d.keys.begin() + static_cast<std::ptrdiff_t>(before), d.keys.end());
+    if (decoded != modelKeys(burst)) fail("text gives other keys than the model of its rule");
+  }
   return d;
 }
 

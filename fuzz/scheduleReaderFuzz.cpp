@@ -63,7 +63,9 @@ int errorOf(Body&& body) {
   return error;
 }
 
-// The cutting rule, written out plainly on the file's data with the NULs taken out.
+// The cutting rule, written out plainly on the file's data. NULs are dropped from what a record
+// holds; where the rule looks for a byte (the blanks before a record, its first byte, what
+// follows a closing quote, the LF behind a CR) a NUL is a byte like any other.
 
 struct ModelReads {
   std::vector<std::string> values;
@@ -82,12 +84,16 @@ std::string scanValue(const std::string& cut) {
   return value;
 }
 
-ModelReads modelReads(std::string_view file) {
-  std::string data;
-  for (char c : file) {
-    if (c == 26) break;
-    if (c != 0) data += c;
+std::string withoutNuls(std::string_view bytes) {
+  std::string kept;
+  for (char c : bytes) {
+    if (c != 0) kept += c;
   }
+  return kept;
+}
+
+ModelReads modelReads(std::string_view file) {
+  std::string data(file.substr(0, file.find('\x1a')));
   ModelReads result;
   std::size_t at = 0;
   auto skipBlanks = [&] {
@@ -108,7 +114,7 @@ ModelReads modelReads(std::string_view file) {
     if (data[at] == '"') {
       std::size_t closing = data.find('"', at + 1);
       std::size_t end = closing == std::string::npos ? data.size() : closing;
-      cut = data.substr(at, end - at);
+      cut = withoutNuls(std::string_view(data).substr(at, end - at));
       collected = cut.size() - 1;
       at = end;
       if (closing != std::string::npos) {
@@ -121,15 +127,20 @@ ModelReads modelReads(std::string_view file) {
         }
       }
     } else {
-      // The record ends at a comma, or at a CR that does not follow one of its own LFs. Every
-      // LF in it is dropped, and so is every CR left in it (each follows an LF).
+      // The record ends at a comma, or at a CR that does not follow one of its own LFs (NULs in
+      // between are dropped, so they do not count). Every LF in it is dropped, and so is every
+      // CR left in it (each follows an LF).
+      auto followsLineFeed = [&](std::size_t i) {
+        while (i > at && data[i - 1] == 0) --i;
+        return i > at && data[i - 1] == '\n';
+      };
       auto endsRecord = [&](std::size_t i) {
-        return data[i] == ',' || (data[i] == '\r' && (i == at || data[i - 1] != '\n'));
+        return data[i] == ',' || (data[i] == '\r' && !followsLineFeed(i));
       };
       std::size_t end = at;
       while (end < data.size() && !endsRecord(end)) ++end;
       for (std::size_t i = at; i < end; ++i) {
-        if (data[i] != '\n' && data[i] != '\r') cut += data[i];
+        if (data[i] != '\n' && data[i] != '\r' && data[i] != 0) cut += data[i];
       }
       collected = cut.size();
       if (end == data.size()) {

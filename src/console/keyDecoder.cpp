@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/cp437.hpp"
+#include "console/lineEditor.hpp"
 
 // Bytes become keys one at a time, from the front: a plain byte is its character, ESC starts an
 // escape sequence, a byte of 80h and up starts a UTF-8 character. A sequence or character that
@@ -369,6 +370,17 @@ BiosKey endOfBurstKey(std::string_view bytes) {
   return unknownKey;
 }
 
+// A character that arrives as UTF-8 is a typed symbol, never a control key. Its code is a key
+// only where a typed line takes that code as a character (the smiley U+263A, code 1); a code
+// below 32 that would act as an editing command or the break (the section sign U+00A7 is Ctrl+U's
+// 21, the heart U+2665 Ctrl+C's 3) is dropped, as a character without a code is.
+std::optional<BiosKey> symbolKey(char32_t glyph) {
+  std::optional<std::uint8_t> code = codeOfGlyph(glyph);
+  if (!code || *code == 0) return std::nullopt;
+  if (*code < 32 && !isTypedCharacter(KeyCode(1, static_cast<char>(*code)))) return std::nullopt;
+  return BiosKey{*code, 0};
+}
+
 BiosKey plainByteKey(unsigned char byte) {
   if (byte == 0) return {0, 3};       // Ctrl+Space, Ctrl+2
   if (byte == 0x7F) return {8, 0};    // Backspace
@@ -415,8 +427,7 @@ void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst, st
       break;
     }
     if (character.state == Utf8Character::complete) {
-      std::optional<std::uint8_t> code = codeOfGlyph(character.glyph);
-      if (code && *code != 0) keys.push_back({*code, 0});
+      if (std::optional<BiosKey> key = symbolKey(character.glyph)) keys.push_back(*key);
     }
     rest.remove_prefix(character.length);
   }

@@ -1,7 +1,8 @@
 // The command interpreter that the timer runs for its commands, in the place of DOS's: given
 // "/C " and a command line, it performs that line and ends; without an argument it prompts for
-// command lines. cd, chdir and a bare "X:" act on the timer's drives, which it receives from the
-// timer and hands back at its end; every other line goes to the host's shell.
+// command lines. It performs exit and the DOS forms of cd, chdir and a bare "X:" itself, on the
+// timer's drives, which it receives from the timer and hands back at its end; every other line,
+// any with a shell control operator among them, goes to the host's shell.
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "base/text.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
+#include "system/interpreterCommand.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
@@ -28,51 +30,6 @@ constexpr int cannotRun = 127;
 
 void writeOutput(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 void writeError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
-
-// Reading a command line as DOS's interpreter does: the command word ends at a blank or at one of
-// "\/.;,=", so that "cd\" and "cd.." are cd with a path; names have no case.
-
-enum class CommandKind {
-  nothing,          // a blank line
-  changeDirectory,  // cd or chdir; `argument` is the path, empty to show the current directory
-  selectDrive,      // a bare "X:"; `argument` is the letter
-  leave,            // exit
-  hostCommand,      // anything else, for the host's shell
-};
-
-struct ParsedCommand {
-  CommandKind kind = CommandKind::nothing;
-  Text argument;
-};
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool endsWord(char c) { return isBlank(c) || std::string_view("\\/.;,=").find(c) != std::string_view::npos; }
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-Text trimmed(const Text& text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && isBlank(text[start])) ++start;
-  while (end > start && isBlank(text[end - 1])) --end;
-  return text.substr(start, end - start);
-}
-
-ParsedCommand parseCommandLine(const Text& line) {
-  Text command = trimmed(line);
-  if (command.empty()) return {};
-  if (command.size() == 2 && isLetter(command[0]) && command[1] == ':') {
-    return {CommandKind::selectDrive, upperCase(command.substr(0, 1))};
-  }
-  std::size_t wordEnd = 0;
-  while (wordEnd < command.size() && !endsWord(command[wordEnd])) ++wordEnd;
-  Text word = upperCase(command.substr(0, wordEnd));
-  Text rest = trimmed(command.substr(wordEnd));
-  if (word == "CD" || word == "CHDIR") return {CommandKind::changeDirectory, rest};
-  if (word == "EXIT") return {CommandKind::leave, {}};
-  return {CommandKind::hostCommand, line};
-}
 
 // The commands on the drives, as DOS's perform them. Each gives what it prints (a line with its
 // line end, or nothing) and tells whether it succeeded.
@@ -179,7 +136,7 @@ void show(const DriveCommandResult& result, int& exitCode) {
 // `dosLine` is the line as DOS text, `hostLine` the same for the shell. False when the line asks
 // the interpreter to end.
 bool performCommandLine(const Text& dosLine, const std::string& hostLine, int& exitCode) {
-  ParsedCommand command = parseCommandLine(dosLine);
+  InterpreterCommand command = interpreterCommandOf(dosLine);
   switch (command.kind) {
     case CommandKind::nothing:
       return true;
@@ -202,7 +159,7 @@ bool performCommandLine(const Text& dosLine, const std::string& hostLine, int& e
 // is the last thing the interpreter does: the drive table is handed back and the interpreter
 // becomes the shell.
 int performOneCommand(const Text& dosLine) {
-  if (parseCommandLine(dosLine).kind == CommandKind::hostCommand) {
+  if (interpreterCommandOf(dosLine).kind == CommandKind::hostCommand) {
     handBackDriveState();
     return becomeHostCommand(hostTextOf(dosLine));
   }

@@ -38,19 +38,25 @@ struct Cutter {
     }
   }
 
-  // The next byte of data, NULs left out; none at the end of data.
+  // The next byte of data, a NUL too; none at the end of data.
+  std::optional<unsigned char> peekByte() {
+    if (input.endOfData) return std::nullopt;
+    if (input.position == input.length && !refill()) {
+      input.endOfData = true;
+      return std::nullopt;
+    }
+    auto byte = static_cast<unsigned char>(input.bytes[input.position]);
+    if (byte == endOfFileMark) {
+      input.endOfData = true;
+      return std::nullopt;
+    }
+    return byte;
+  }
+
+  // The next byte of data inside a record, where NULs are dropped; none at the end of data.
   std::optional<unsigned char> peek() {
-    while (!input.endOfData) {
-      if (input.position == input.length && !refill()) {
-        input.endOfData = true;
-        break;
-      }
-      auto byte = static_cast<unsigned char>(input.bytes[input.position]);
-      if (byte == endOfFileMark) {
-        input.endOfData = true;
-        break;
-      }
-      if (byte != 0) return byte;
+    for (std::optional<unsigned char> next = peekByte(); next; next = peekByte()) {
+      if (*next != 0) return next;
       take();
     }
     return std::nullopt;
@@ -61,9 +67,11 @@ struct Cutter {
     if (++taken > longestStretch) throwError(outOfStringSpace);
   }
 
+  // Takes the next byte if it is the wanted one, a NUL being no byte to skip here: what ends a
+  // record (a blank behind a closing quote, a comma, a CR and the LF right behind it) is looked
+  // for as the file holds it, so that a NUL there is left to begin the next record.
   bool takeIf(unsigned char wanted) {
-    std::optional<unsigned char> next = peek();
-    if (next != wanted) return false;
+    if (peekByte() != wanted) return false;
     take();
     return true;
   }
@@ -121,9 +129,10 @@ struct Cutter {
 
 Text readRecord(ReadBuffer& input) {
   Cutter cutter{input};
+  // Only blanks are skipped: a NUL here begins a record that is not a quoted one.
   while (cutter.takeIf(blank)) {
   }
-  std::optional<unsigned char> first = cutter.peek();
+  std::optional<unsigned char> first = cutter.peekByte();
   if (!first) throwError(inputPastEndOfFile);
   Text cut;
   if (*first == quote) {

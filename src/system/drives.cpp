@@ -158,6 +158,48 @@ std::vector<std::string> walkDirectories(const std::string& root, std::vector<st
   return here;
 }
 
+// Where a dangling symbolic link leads: its target with the links of the target's directories
+// followed, and a target that is a dangling link in turn followed to its own. Whether the
+// directory that would hold the file exists; none when the links cannot be read or go round.
+struct LinkTarget {
+  std::string path;
+  bool directoryExists = false;
+};
+
+constexpr int mostLinksFollowed = 40;
+
+std::optional<LinkTarget> danglingLinkTarget(const std::string& link) {
+  std::filesystem::path at = link;
+  for (int followed = 0; followed < mostLinksFollowed; ++followed) {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (!error) target = std::filesystem::weakly_canonical(at.parent_path() / target, error);
+    if (error) return std::nullopt;
+    struct stat status {};
+    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      bool directoryExists = stat(target.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+      return LinkTarget{target.string(), directoryExists};
+    }
+    at = target;
+  }
+  return std::nullopt;
+}
+
+// The host name of a file that a symbolic link names. A link that leads to a file on the drive
+// gives that file; a dangling one is a missing file, to be created where it leads (or in the
+// link's place when the directory there does not exist), so that a save leaves a file that the
+// next read finds. A link that leads off the drive, or goes round, is refused (error 76).
+std::string linkedFileName(const std::string& link, const std::string& root) {
+  char resolved[PATH_MAX];
+  if (realpath(link.c_str(), resolved) != nullptr) {
+    if (!isInsideRoot(resolved, root)) throwError(pathNotFound);
+    return resolved;
+  }
+  std::optional<LinkTarget> target = errno == ENOENT ? danglingLinkTarget(link) : std::nullopt;
+  if (!target || !isInsideRoot(target->path, root)) throwError(pathNotFound);
+  return target->directoryExists ? target->path : link;
+}
+
 // The drive table.
 
 // The absolute, canonical form of an existing host directory; empty when there is none.
@@ -273,13 +315,7 @@ std::string hostFileName(const Text& dosName) {
   if (!found) return joinHostPath(directory, upperCaseName(hostName));
   std::string existing = joinHostPath(directory, *found);
   struct stat status {};
-  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(existing.c_str(), resolved) == nullptr || !isInsideRoot(resolved, root)) {
-      throwError(pathNotFound);
-    }
-    return resolved;
-  }
+  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return linkedFileName(existing, root);
   return existing;
 }
 

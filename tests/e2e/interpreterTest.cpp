@@ -1,6 +1,7 @@
 // The command interpreter on its own, with redirected standard streams.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,13 +33,15 @@ class Interpreter : public ::testing::Test {
 
   // Runs the interpreter with the drive table handed in on the private channel: its standard
   // output goes to a file, and the return pipe is the pipe that the test reads.
-  InterpreterRun runWithTable(const std::vector<std::string>& arguments, const std::string& input = "") {
+  InterpreterRun runWithTable(const std::vector<std::string>& arguments, const std::string& input = "",
+                              const Environment& more = {}) {
     std::string script = "exec \"$0\" \"$@\" 3>&1 1>\"$OUT\"";
     ProgramSetup setup{"/bin/sh", {"-c", script, TARNWICK_INTERPRETER_BINARY}, {}, folder.path};
     setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
     setup.environment = {{"OUT", folder / "out.txt"},
                          {"TARNWICK_DRIVE_STATE", encodeDriveState(state)},
                          {"TARNWICK_DRIVE_RETURN", "3"}};
+    addEnvironment(setup, more);
     InterpreterRun run;
     run.result = runRedirected(setup, input);
     run.printed = readFileBytes(folder / "out.txt");
@@ -138,6 +141,37 @@ TEST_F(Interpreter, OtherCommandsRunThroughTheShellInTheCurrentDirectory) {
   EXPECT_EQ(run.result.status.code, 5);
   ASSERT_TRUE(run.handedBack);
   EXPECT_EQ(run.handedBack->table.currentDirectory[2], "Sub");
+}
+
+TEST_F(Interpreter, ShellLinesReachTheShellAndLeaveTheDrivesAsTheyWere) {
+  // Scripts on the PATH whose names begin like the interpreter's own commands.
+  std::filesystem::create_directories(folder / "bin");
+  for (const char* name : {"exit.sh", "cd.sh"}) {
+    std::string script = folder / "bin/" + name;
+    writeFileBytes(script, std::string("#!/bin/sh\necho ran ") + name + "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  const Environment path = {{"PATH", folder / "bin" + ":" + std::getenv("PATH")}};
+  const std::string sub = std::filesystem::canonical(folder / "Sub").string();
+  struct Case {
+    std::string command;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"/C cd Sub && pwd", sub + "\n"},
+      {"/C cd Sub; pwd", sub + "\n"},
+      {"/C cd `echo Sub` && pwd", sub + "\n"},
+      {"/C exit.sh", "ran exit.sh\n"},
+      {"/C cd.sh", "ran cd.sh\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    InterpreterRun run = runWithTable({c.command}, "", path);
+    EXPECT_EQ(run.printed, c.printed);
+    EXPECT_EQ(run.result.errors, "");
+    ASSERT_TRUE(run.handedBack);
+    EXPECT_EQ(run.handedBack->table.currentDirectory[2], "");
+  }
 }
 
 TEST_F(Interpreter, InteractiveSessionPromptsWithTheCurrentDirectory) {

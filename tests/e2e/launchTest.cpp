@@ -198,6 +198,18 @@ TEST_F(Launch, FailuresEndWithTheFatalReportAndRunNothing) {
   }
 }
 
+// A command line with a shell operator goes to the shell whole: its cd acts there, not on the
+// timer's drives.
+TEST_F(Launch, AShellLineReachesTheShell) {
+  writeSchedule("12:00:02", "cd Work && pwd", "C:\\", "n");
+  PtyProgram program(timer());
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  // What the command wrote, as it reached the terminal (on the screen it may wrap at the edge).
+  EXPECT_NE(program.output().find(hostFolder("Work") + "\r\n"), std::string::npos) << program.screenText();
+  EXPECT_EQ(program.output().find("Invalid directory"), std::string::npos) << program.screenText();
+}
+
 // Ctrl+C while the command runs reaches the command, not the timer, which goes on; SIGTERM that
 // arrives meanwhile ends the timer once the command has ended.
 TEST_F(Launch, SignalsWhileTheCommandRuns) {

@@ -31,3 +31,13 @@ TEST(RedirectedRun, AShortScheduleFileEndsWithTheFatalReport) {
   // The same failure of the same build reports the same address.
   EXPECT_EQ(runRedirected(timerInFolder(folder), "").output, result.output);
 }
+
+TEST(RedirectedRun, ANulBehindTheThirdLineIsAnEmptyFourthRecord) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg",
+                 scheduleFileText({"12:00:00", "echo hi", "C:\\"}) + std::string(1, '\0'));
+  auto result = runRedirected(timerInFolder(folder), "");
+  // The schedule loads (its bell), and the end of the input ends the program.
+  EXPECT_EQ(visibleBytes(result.output), "\\a");
+  EXPECT_EQ(result.status.code, 0);
+}

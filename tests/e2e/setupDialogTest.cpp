@@ -239,3 +239,71 @@ TEST(SetupDialogOnTheConsole, CtrlCAtAnyPromptLeavesTheFileAsItWas) {
     EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
   }
 }
+
+namespace {
+
+// Answers the prompts in turn; stops at the first that does not come.
+void answerPrompts(PtyProgram& program, const std::vector<std::pair<std::string, std::string>>& answers) {
+  for (const auto& [prompt, line] : answers) {
+    answerPrompt(program, prompt, line);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+
+TEST(SetupDialogOnTheConsole, TypedSymbolsAreNeitherEditingKeysNorTheBreak) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", fileOf(saved));
+  PtyProgram program(timerInFolder(folder));
+  waitForClock(program, saved.eventTime);
+  program.send(terminalKeys::f1);
+  // The section sign (code 21, Ctrl+U's) erases nothing, and the heart (code 3, Ctrl+C's) does
+  // not break: both are dropped.
+  ASSERT_NO_FATAL_FAILURE(answerPrompts(program, {{firstQuestion, "y"},
+                                                  {abortQuestion, "n"},
+                                                  {timePrompt, "23:59:58"},
+                                                  {programPrompt, "echo one\u00a7 two\u2665"},
+                                                  {pathPrompt, "C:\\"},
+                                                  {cyclePrompt, "N"},
+                                                  {confirmPrompt, ""}}));
+  waitForClock(program, "23:59:58");
+  EXPECT_EQ(readFileBytes(folder / "tarnwick.cfg"), "23:59:58\r\necho one two\r\nC:\\\r\nN\r\n");
+  program.sendSignal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+}
+
+TEST(SetupDialogOnTheConsole, ADanglingLinkIsAMissingScheduleThatTheSaveCreates) {
+  ScratchFolder folder;
+  std::filesystem::create_symlink("saved.cfg", folder / "tarnwick.cfg");
+  {
+    SCOPED_TRACE("the first run");
+    PtyProgram program(timerInFolder(folder));
+    // The dialog opens at once, with empty fields.
+    ASSERT_NO_FATAL_FAILURE(answerPrompts(program, {{firstQuestion, "y"}}));
+    EXPECT_EQ(program.rowText(14), "An Event Time Is Scheduled For");
+    ASSERT_NO_FATAL_FAILURE(answerPrompts(program, {{abortQuestion, "n"},
+                                                    {timePrompt, "23:59:58"},
+                                                    {programPrompt, "echo event"},
+                                                    {pathPrompt, "C:\\"},
+                                                    {cyclePrompt, "Y"},
+                                                    {confirmPrompt, ""}}));
+    waitForClock(program, "23:59:58");
+    program.sendSignal(SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0);
+  }
+  // Saved where the link leads; the link stays.
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "tarnwick.cfg"));
+  EXPECT_EQ(readFileBytes(folder / "saved.cfg"), "23:59:58\r\necho event\r\nC:\\\r\nY\r\n");
+  {
+    SCOPED_TRACE("the next start");
+    PtyProgram program(timerInFolder(folder));
+    waitForClock(program, "23:59:58");
+    program.sendSignal(SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0);
+  }
+}

@@ -28,6 +28,13 @@ class DrivePaths : public ScratchDrives {
     std::filesystem::create_directory_symlink(host("c/TELIX"), host("c/inside"));
     std::filesystem::create_symlink(host("secret.cfg"), host("c/TELIX/away.cfg"));
     std::filesystem::create_symlink(host("c/real.cfg"), host("c/TELIX/near.cfg"));
+    // Dangling links: to a missing file on the drive, through another one, to a missing folder,
+    // off the drive, and round in a circle.
+    std::filesystem::create_symlink("../New.cfg", host("c/TELIX/gone.cfg"));
+    std::filesystem::create_symlink("gone.cfg", host("c/TELIX/chain.cfg"));
+    std::filesystem::create_symlink("missing/x.cfg", host("c/TELIX/lost.cfg"));
+    std::filesystem::create_symlink(host("elsewhere/x.cfg"), host("c/TELIX/far.cfg"));
+    std::filesystem::create_symlink("round.cfg", host("c/TELIX/round.cfg"));
     placeDirectory(2, "TELIX");
     placeDirectory(3, "WORK");
   }
@@ -67,6 +74,12 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
       {"tarnwick.cfg\\x", "error 76"},  // a file is no directory
       {"\\outside\\x", "error 76"},     // a link off the drive is refused
       {"away.cfg", "error 76"},
+      {"gone.cfg", "c/New.cfg"},  // a dangling link: the missing file where it leads
+      {"chain.cfg", "c/New.cfg"},
+      {"\\inside\\gone.cfg", "c/New.cfg"},
+      {"lost.cfg", "c/TELIX/lost.cfg"},  // no folder where it leads: the link's own place
+      {"far.cfg", "error 76"},
+      {"round.cfg", "error 76"},
       {"a:b:c", "error 76"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/cp437.hpp"
 #include "console/keyDecoder.hpp"
 
 void PrintTo(const BiosKey& key, std::ostream* out) {
@@ -288,3 +291,30 @@ TEST(KeyDecoder, CursorReportsWhenOneIsExpected) {
 }
 
 }  // namespace
+
+namespace {
+
+// The UTF-8 form of the PC's symbol for a code.
+std::string symbolOf(std::uint8_t code) {
+  std::string bytes;
+  appendUtf8(glyphOf(code), bytes);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(KeyDecoder, SymbolsTypedAsUtf8AreCharactersNeverControlKeys) {
+  // The codes below 32 that a typed line takes as characters; every other one is a command there.
+  const std::vector<std::uint8_t> typedInLine = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
+  for (std::uint8_t code = 1; code < 32; ++code) {
+    bool typed = std::find(typedInLine.begin(), typedInLine.end(), code) != typedInLine.end();
+    std::string symbol = symbolOf(code);
+    Decoding decoded = decodeReads({symbol + "x"});
+    Keys expected = typed ? Keys{character(code), character('x')} : Keys{character('x')};
+    EXPECT_EQ(decoded.keys, expected) << "the symbol of code " << int(code) << ": " << printable(symbol);
+    // The control byte itself stays the key of its code.
+    EXPECT_EQ(decodeReads({std::string(1, static_cast<char>(code))}, true).keys, Keys{character(code)});
+  }
+  // The house, 127, is a symbol of the line too.
+  EXPECT_EQ(decodeReads({symbolOf(127)}).keys, Keys{character(127)});
+}

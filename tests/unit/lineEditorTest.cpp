@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/keyDecoder.hpp"
 #include "console/lineEditor.hpp"
 
 namespace {
@@ -240,6 +243,58 @@ TEST(LineEditor, AGroupOfCharactersIsTakenOrRefusedWhole) {
   EXPECT_EQ(typeCharacters(overwriting, Text(16, 'y')), EditOutcome::edited);
   EXPECT_EQ(overwriting.line, Text(100, 'x') + Text(16, 'y') + Text(139, 'x'));
   EXPECT_EQ(overwriting.position, 116u);
+}
+
+struct SymbolCase {
+  const char* symbol;   // as the terminal sends it, in UTF-8
+  std::string overwritten;  // "abcdef" typed over at position 2
+  std::string inserted;     // "abcdef" with the symbol inserted at position 2
+};
+
+// The keys that the terminal's bytes become, as the keyboard hands them to the editor.
+std::vector<KeyCode> keysOfTerminalBytes(const std::string& bytes) {
+  KeyDecoder decoder;
+  std::deque<BiosKey> decoded;
+  std::optional<CursorReport> report;
+  decodeKeys(decoder, bytes, true, decoded, report);
+  std::vector<KeyCode> keys;
+  for (BiosKey key : decoded) {
+    keys.push_back(key.character != 0 ? KeyCode(1, static_cast<char>(key.character))
+                                      : extended(key.scanCode));
+  }
+  return keys;
+}
+
+TEST(LineEditor, ASymbolTypedAsUtf8IsNoCommand) {
+  // Symbols whose codes are commands are dropped: the section sign (21, Ctrl+U), the left arrow
+  // (27, Esc), the note (13, Enter), the inverse bullet (8, Backspace), the circle (9, Tab), the
+  // heart (3, Ctrl+C) and the up-down arrow (18, Ctrl+R). The others go in as characters.
+  const std::vector<SymbolCase> cases = {
+      {"\u00a7", "abcdef", "abcdef"},
+      {"\u2190", "abcdef", "abcdef"},
+      {"\u266a", "abcdef", "abcdef"},
+      {"\u25d8", "abcdef", "abcdef"},
+      {"\u25cb", "abcdef", "abcdef"},
+      {"\u2665", "abcdef", "abcdef"},
+      {"\u2195", "abcdef", "abcdef"},
+      {"\u263a", "ab\x01" "def", "ab\x01" "cdef"},
+      {"\u203c", "ab\x13" "def", "ab\x13" "cdef"},
+      {"\u2192", "ab\x1a" "def", "ab\x1a" "cdef"},
+      {"\u00e9", "ab\x82" "def", "ab\x82" "cdef"},
+  };
+  for (const SymbolCase& c : cases) {
+    for (bool insertMode : {false, true}) {
+      SCOPED_TRACE(std::string(c.symbol) + (insertMode ? " inserted" : " overwriting"));
+      Outcome outcome = run(at2(insertMode), keysOfTerminalBytes(c.symbol));
+      const std::string& line = insertMode ? c.inserted : c.overwritten;
+      EXPECT_EQ(outcome.editor.line, line);
+      EXPECT_EQ(outcome.editor.position, line == "abcdef" ? 2u : 3u);
+      EXPECT_EQ(outcome.editor.insertMode, insertMode);
+      EXPECT_FALSE(outcome.accepted);
+      EXPECT_FALSE(outcome.broke);
+      EXPECT_EQ(outcome.beeps, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class RecordReading : public ScratchDrives {
 };
 
 TEST_F(RecordReading, CutsRecordsByteForByte) {
+  using namespace std::string_literals;
   const std::string nulls("a\0b\r\n\0\0\r\n\0 \0\"q\0\"\r\n", 18);
   const ReadCase cases[] = {
       {"three lines", "13:30:30\r\ntelix\r\nC:\\telix\r\n", {"13:30:30", "telix", "C:\\telix"}, 62},
@@ -55,6 +56,13 @@ TEST_F(RecordReading, CutsRecordsByteForByte) {
       {"Ctrl-Z inside a field", "ab\x1A" "cd\r\nnext\r\n", {"ab"}, 62},
       {"more than four records", "1\r\n2\r\n3\r\n4\r\n5\r\n", {"1", "2", "3", "4", "5"}, 62},
       {"NUL bytes", nulls, {"ab", "", "q"}, 62},
+      // A NUL where a record begins is no blank: it begins a record that is not a quoted one,
+      // and is then dropped from it.
+      {"NUL behind the last line", "A\r\nB\r\nC\r\n\0"s, {"A", "B", "C", ""}, 62},
+      {"NUL before a quote", "\0\"a,b\"\r\n"s, {"a", "b\""}, 62},
+      {"NUL behind blanks", "  \0 x\r\n"s, {"x"}, 62},
+      {"NUL behind a closing quote", "\"q\"\0,x\r\n"s, {"q", "", "x"}, 62},
+      {"NUL behind a CR", "a\r\0\"b,c\"\r\n"s, {"a", "b", "c\""}, 62},
       {"longest text", std::string(32767, 'x'), {Text(32767, 'x')}, 62},
       {"longest quoted text", "\"" + std::string(32767, 'y') + "\"", {Text(32767, 'y')}, 62},
       {"record over the longest text", "a\r\n" + std::string(32768, 'x') + "\r\n", {"a"}, 14},

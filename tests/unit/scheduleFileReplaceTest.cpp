@@ -109,6 +109,40 @@ TEST_F(FileReplacement, ALinkedFileIsReplacedWhereItLies) {
   EXPECT_EQ(readFileBytes(host("c/real.cfg")), "new line\r\n");
 }
 
+TEST_F(FileReplacement, ADanglingLinkIsAMissingFileThatTheSaveLeavesReadable) {
+  struct Case {
+    const char* title;
+    std::string target;  // of the link c/tarnwick.cfg
+    std::string saved;   // where the saved lines land
+    bool linkStays;
+  };
+  makeFolder("c/SUB");
+  const Case cases[] = {
+      {"a target beside it", "real.cfg", "c/real.cfg", true},
+      {"a target in a folder of the drive", host("c/SUB/real.cfg"), "c/SUB/real.cfg", true},
+      {"a target in a missing folder", "gone/real.cfg", "c/tarnwick.cfg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::create_symlink(c.target, host("c/tarnwick.cfg"));
+    EXPECT_EQ(errorRaisedBy([] { openForReading(1, "tarnwick.cfg"); }), 53);
+    EXPECT_EQ(errorRaisedBy([] { EXPECT_FALSE(fileExists("tarnwick.cfg")); }), 0);
+    EXPECT_EQ(errorRaisedBy([] {
+                openForWriting(21, "tarnwick.cfg");
+                writeLines(1);
+                closeChannel(21);
+                openForReading(1, "tarnwick.cfg");
+                EXPECT_EQ(readTextValue(1), "new line");
+                closeChannel(1);
+              }),
+              0);
+    EXPECT_EQ(readFileBytes(host(c.saved)), "new line\r\n");
+    EXPECT_EQ(std::filesystem::is_symlink(host("c/tarnwick.cfg")), c.linkStays);
+    std::filesystem::remove(host("c/tarnwick.cfg"));
+    std::filesystem::remove(host(c.saved));
+  }
+}
+
 TEST_F(FileReplacement, ATemporaryNameThatIsAnotherFilesIsNotWritten) {
   writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
   writeFileBytes(host("precious"), "precious");

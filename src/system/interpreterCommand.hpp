@@ -1,0 +1,24 @@
+#pragma once
+#include "base/text.hpp"
+
+// Who performs a command line that the command interpreter is given. The interpreter performs the
+// DOS forms of the drive commands itself: cd and chdir ("cd", "cd \dir", "cd c:\dir", and written
+// without a blank, "cd\", "cd\dir", "cd.." and "cd..\dir"), a bare drive change ("X:") and exit,
+// without regard to case. Every other line goes to /bin/sh -c as it stands: any line that holds
+// one of the shell's control operators (&&, ||, ;, |, >, <, &, $( or a backquote), and any whose
+// first word, cut at blanks only, is none of these ("cd.sh", "exit.sh").
+
+enum class CommandKind {
+  nothing,          // a blank line
+  changeDirectory,  // cd or chdir; `argument` is the path, empty to show the current directory
+  selectDrive,      // a bare "X:"; `argument` is the letter, in capitals
+  leave,            // exit
+  hostCommand,      // for the host's shell; `argument` is the line as given
+};
+
+struct InterpreterCommand {
+  CommandKind kind = CommandKind::nothing;
+  Text argument;
+};
+
+InterpreterCommand interpreterCommandOf(const Text& line);
