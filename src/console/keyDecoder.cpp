@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "base/cp437.hpp"
-#include "console/lineEditor.hpp"
 
 // Bytes become keys one at a time, from the front: a plain byte is its character, ESC starts an
 // escape sequence, a byte of 80h and up starts a UTF-8 character. A sequence or character that
@@ -377,7 +376,7 @@ BiosKey endOfBurstKey(std::string_view bytes) {
 std::optional<BiosKey> symbolKey(char32_t glyph) {
   std::optional<std::uint8_t> code = codeOfGlyph(glyph);
   if (!code || *code == 0) return std::nullopt;
-  if (*code < 32 && !isTypedCharacter(KeyCode(1, static_cast<char>(*code)))) return std::nullopt;
+  if (!isCharacterInALine(*code)) return std::nullopt;
   return BiosKey{*code, 0};
 }
 
@@ -389,6 +388,24 @@ BiosKey plainByteKey(unsigned char byte) {
 
 }  // namespace
 
+
+bool isCharacterInALine(std::uint8_t code) {
+  if (code >= 32) return true;
+  switch (code) {
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26: return true;
+    default: return false;
+  }
+}
 
 void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst, std::deque<BiosKey>& keys,
                 std::optional<CursorReport>& report) {

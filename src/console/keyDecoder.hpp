@@ -13,6 +13,10 @@ struct BiosKey {
   bool operator==(const BiosKey&) const = default;
 };
 
+// Whether a typed line takes the code as a character: the codes 32..255, and the control codes
+// that are no editing command (Ctrl+A, Ctrl+D, Ctrl+O, Ctrl+P, Ctrl+Q, Ctrl+S, Ctrl+V to Ctrl+Z).
+bool isCharacterInALine(std::uint8_t code);
+
 // A scan code that no key has: what a complete escape sequence outside the table becomes, so that
 // it is taken whole and dropped like any extended key outside the table.
 inline constexpr std::uint8_t unknownScanCode = 0xFF;

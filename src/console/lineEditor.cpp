@@ -154,23 +154,7 @@ std::size_t nextWordStart(const Text& line, std::size_t position) {
 }  // namespace
 
 bool isTypedCharacter(const KeyCode& key) {
-  if (key.size() != 1) return false;
-  unsigned code = codeAt(key, 0);
-  if (code >= 32) return true;
-  switch (code) {
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26: return true;
-    default: return false;
-  }
+  return key.size() == 1 && isCharacterInALine(static_cast<std::uint8_t>(codeAt(key, 0)));
 }
 
 EditOutcome typeCharacters(LineEditor& editor, const Text& characters) {
