@@ -25,6 +25,7 @@ constexpr auto lookInterval = std::chrono::milliseconds(1);
 // A pause this long after an ESC or a part of a sequence ends the burst of one key.
 constexpr auto burstGap = std::chrono::milliseconds(25);
 constexpr auto cursorReportTimeout = std::chrono::milliseconds(200);
+constexpr auto longSleep = std::chrono::milliseconds(17);
 
 struct Keyboard {
   KeyDecoder decoder;
@@ -154,9 +155,13 @@ KeyCode redirectedKey() {
   return characterKey(*byte);
 }
 
-// Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come.
+// Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come. The
+// timers of some (virtual) machines fire late by about a thousandth of the time slept, a millisecond
+// a second: a sleep longer than a frame interval ends a sixty-fourth early, so that the caller
+// sleeps the rest and wakes on time.
 void sleepForInput(Clock::time_point until) {
   Clock::duration left = std::max(until - Clock::now(), Clock::duration::zero());
+  if (left > longSleep) left -= left / 64;
   auto seconds = std::chrono::floor<std::chrono::seconds>(left);
   timespec timeout{static_cast<std::time_t>(seconds.count()),
                    static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
@@ -211,7 +216,8 @@ void waitForKeyUntil(Clock::time_point deadline) {
     look(Clock::now());
     if (!keyboard.keys.empty()) return;
     if (keyboard.hungUp) endProgram();  // nobody can type any more
-    renderFrameIfDue();
+    // Only a frame of changes: an empty one would hold back the next place's frame.
+    if (timeToFrameDue()) renderFrameIfDue();
     Clock::time_point now = Clock::now();
     if (now >= deadline) return;
     Clock::time_point wakeAt = deadline;
