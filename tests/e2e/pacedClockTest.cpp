@@ -54,17 +54,20 @@ TEST(PacedClock, ShowsEveryPlaceAsAFrameOfItsOwnAndOpensTheDialogOnF1) {
     // Half a day away, so that the event does not come during the test.
     std::string eventTime = timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
     PtyProgram program(pacedTimer(folder, pace, eventTime));
-    // Past the end of the first row: 56 places, more than a second of clock.
+    // Past the end of the first row (56 places), and past a change of the clock's second.
+    std::string firstTime;
     ASSERT_TRUE(program.waitFor(
         [&] {
           std::optional<ClockPlace> clock = clockOnScreen(program, eventTime);
-          return clock && clock->row >= 2;
+          if (clock && firstTime.empty()) firstTime = clock->time;
+          return clock && clock->row >= 2 && clock->time != firstTime;
         },
-        "the clock on row 2"));
+        "the clock on row 2, with another time than it first showed"));
 
     std::vector<ClockPlace> shown = clocksShown(program.output(), eventTime);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(placeNumber(shown.front()), 0) << described(shown.front());
+    // The sweep starts at row 1, column 5; that place too may be cut short by the clock text.
+    EXPECT_LE(placeNumber(shown.front()), 1) << described(shown.front());
     bool timeMoved = false;
     for (std::size_t at = 1; at < shown.size(); ++at) {
       const ClockPlace& before = shown[at - 1];
