@@ -6,8 +6,8 @@
 // from 1 to 1000. None (the busy count) when the variable is unset, empty or 0.
 using Pace = std::optional<std::chrono::milliseconds>;
 
-// The pace that a value of TARNWICK_PACE asks for (null: the variable is not set). Any other value
-// is a start-up failure that names the variable and the value.
+// The pace that a value of TARNWICK_PACE asks for (null when the variable is not set). A value that
+// is not a whole number from 0 to 1000 is a start-up failure that names the variable and the value.
 Pace paceOf(const char* value);
 
 // Reads TARNWICK_PACE, once at start.
