@@ -1,6 +1,7 @@
 #include "idleTimer.hpp"
 
 #include <cmath>
+#include <fstream>
 
 #include "support/timerRun.hpp"
 
@@ -18,4 +19,13 @@ bool clockShown(const PtyProgram& program) {
     if (at != std::string::npos && secondsOfTimeText(text.substr(at + label.size(), 8)) >= 0) return true;
   }
   return false;
+}
+
+long statusKiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
 }

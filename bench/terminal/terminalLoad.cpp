@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "idleTimer.hpp"
@@ -19,16 +18,6 @@ constexpr auto measuredTime = std::chrono::seconds(5);
 // Far below the renderer's frame interval, far above the time one frame takes to arrive.
 constexpr auto quietGap = std::chrono::milliseconds(4);
 constexpr auto memoryInterval = std::chrono::milliseconds(100);
-
-// A "Vm...:" figure of /proc/<pid>/status in KiB; -1 when the process is gone (or a zombie).
-long statusKiB(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  }
-  return -1;
-}
 
 }  // namespace
 

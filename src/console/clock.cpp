@@ -13,16 +13,23 @@ struct SecondCache {
 
 SecondCache cache;
 
+constexpr long halfSecond = 500'000'000;  // nanoseconds
+constexpr long wholeSecond = 1'000'000'000;
+
+TimeOfDay localTimeOfDay(std::time_t second, int hundredths) {
+  std::tm local{};
+  localtime_r(&second, &local);
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, hundredths};
+}
+
 }  // namespace
 
 TimeOfDay readTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_sec != cache.second) {
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
     cache.second = now.tv_sec;
-    cache.time = TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, 0};
+    cache.time = localTimeOfDay(now.tv_sec, 0);
   }
   TimeOfDay time = cache.time;
   time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
@@ -54,3 +61,19 @@ Text timeText(TimeOfDay time) {
 }
 
 Text timeOfDayText() { return timeText(readTimeOfDay()); }
+
+std::chrono::nanoseconds timeToTextChange(timespec now) {
+  if (now.tv_nsec < halfSecond) return std::chrono::nanoseconds(halfSecond - now.tv_nsec);
+  // The text reads the next second already; it goes on reading so past the whole second unless
+  // local time jumps there.
+  Text rounded = timeText(localTimeOfDay(now.tv_sec, 50));
+  Text atNextSecond = timeText(localTimeOfDay(now.tv_sec + 1, 0));
+  long toNextSecond = wholeSecond - now.tv_nsec;
+  return std::chrono::nanoseconds(rounded == atNextSecond ? toNextSecond + halfSecond : toNextSecond);
+}
+
+std::chrono::nanoseconds timeToTextChange() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return timeToTextChange(now);
+}

@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <ctime>
+
 #include "base/text.hpp"
 
 struct TimeOfDay {
@@ -17,3 +20,11 @@ Text timeText(TimeOfDay time);
 
 // The current time of day as its eight-character text.
 Text timeOfDayText();
+
+// How long from an instant of the system clock until timeOfDayText gives another text: to the
+// next half second, where the rounding moves on to the next second, or to the next whole second
+// when local time jumps there (24:00:00 to 00:00:00 at midnight, a change of the zone's offset).
+std::chrono::nanoseconds timeToTextChange(timespec now);
+
+// The same from now.
+std::chrono::nanoseconds timeToTextChange();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <poll.h>
 #include <termios.h>
@@ -24,6 +25,7 @@ constexpr auto lookInterval = std::chrono::milliseconds(1);
 // A pause this long after an ESC or a part of a sequence ends the burst of one key.
 constexpr auto burstGap = std::chrono::milliseconds(25);
 constexpr auto cursorReportTimeout = std::chrono::milliseconds(200);
+constexpr auto longSleep = std::chrono::milliseconds(17);
 
 struct Keyboard {
   KeyDecoder decoder;
@@ -153,6 +155,22 @@ KeyCode redirectedKey() {
   return characterKey(*byte);
 }
 
+// Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come. The
+// timers of some (virtual) machines fire late by about a thousandth of the time slept, a millisecond
+// a second: a sleep longer than a frame interval ends a sixty-fourth early, so that the caller
+// sleeps the rest and wakes on time.
+void sleepForInput(Clock::time_point until) {
+  Clock::duration left = std::max(until - Clock::now(), Clock::duration::zero());
+  if (left > longSleep) left -= left / 64;
+  auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+  timespec timeout{static_cast<std::time_t>(seconds.count()),
+                   static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+  pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+  if (ppoll(sources, 2, &timeout, nullptr) <= 0) return;
+  bool gone = sources[0].revents & (POLLHUP | POLLERR | POLLNVAL);
+  if (gone && !(sources[0].revents & POLLIN)) keyboard.hungUp = true;
+}
+
 }  // namespace
 
 KeyCode pollKey() {
@@ -184,6 +202,28 @@ KeyCode waitKey() {
     KeyCode key = takeKeyForWait();
     if (!key.empty()) return key;
     if (keyboard.hungUp || waitForInput() == Wake::hangUp) endProgram();  // nobody can type any more
+  }
+}
+
+// The frame rule: a frame is drawn as soon as it is due, here as in pollKey. What the screen shows
+// when the wait begins was written after the last frame, so if it stands for a frame interval, its
+// frame falls due before the wait ends and is drawn then: each place of a paced clock that lasts a
+// frame interval reaches the terminal as a frame of its own, and frames stay that far apart.
+void waitForKeyUntil(Clock::time_point deadline) {
+  if (!consoleSetup().inputIsConsole) return;
+  for (;;) {
+    takeWaitSignals();
+    look(Clock::now());
+    if (!keyboard.keys.empty()) return;
+    if (keyboard.hungUp) endProgram();  // nobody can type any more
+    // Only a frame of changes: an empty one would hold back the next place's frame.
+    if (timeToFrameDue()) renderFrameIfDue();
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    Clock::time_point wakeAt = deadline;
+    if (auto frameDue = timeToFrameDue()) wakeAt = std::min(wakeAt, now + *frameDue);
+    if (burstPending()) wakeAt = std::min(wakeAt, keyboard.lastByte + burstGap);
+    sleepForInput(wakeAt);
   }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 
 #include "base/text.hpp"
@@ -13,6 +14,11 @@ KeyCode pollKey();
 
 // Waits for the next key and takes it.
 KeyCode waitKey();
+
+// Sleeps until a key waits (it stays for pollKey to take) or the deadline has come; an end signal
+// ends the program, and so does a terminal that has hung up. Frames that fall due meanwhile are
+// drawn. With standard input not the console it returns at once: pollKey waits there itself.
+void waitForKeyUntil(std::chrono::steady_clock::time_point deadline);
 
 // A key that is already waiting, as waitKey would give it, or the empty text when none waits.
 KeyCode takeWaitingKey();

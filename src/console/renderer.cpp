@@ -276,6 +276,15 @@ void forgetView() {
   state.view.cursorKnown = false;
 }
 
+bool anyMarked(const std::array<bool, maxScreenRows>& rows) {
+  return std::find(rows.begin(), rows.end(), true) != rows.end();
+}
+
+bool modelChangedSinceFrame() {
+  const TextScreen& screen = textScreen();
+  return screen.scrollsSinceFrame > 0 || anyMarked(screen.rowChanged) || anyMarked(state.rowToLook);
+}
+
 void dropModelChanges() {
   clearChangeMarks();
   state.rowToLook.fill(false);
@@ -386,6 +395,12 @@ void renderFrameIfDue() {
   long long now = monotonicNow();
   if (state.haveFrameTime && now - state.frameTime < frameInterval) return;
   drawFrame(now);
+}
+
+std::optional<std::chrono::nanoseconds> timeToFrameDue() {
+  if (terminal().fd < 0 || !modelChangedSinceFrame()) return std::nullopt;
+  if (!state.haveFrameTime) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(std::max(state.frameTime + frameInterval - monotonicNow(), 0LL));
 }
 
 void renderLastFrame() {

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <optional>
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
 // what the terminal shows. Nothing happens without a display.
@@ -6,6 +8,11 @@ void renderFrame();
 
 // A frame when the last one is at least a frame interval old (about 60 frames a second).
 void renderFrameIfDue();
+
+// How long until the frame of what the model changed since the last one (cells written, rows
+// scrolled) is due, as renderFrameIfDue draws it: zero when it is due already; none when nothing
+// changed or there is no terminal.
+std::optional<std::chrono::nanoseconds> timeToFrameDue();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that
 // frame (or the last direct output) left it.

@@ -1,5 +1,7 @@
 #include "scheduler/mainCycle.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "base/errorTrap.hpp"
@@ -11,6 +13,7 @@
 #include "scheduler/scheduleFile.hpp"
 #include "scheduler/setupDialog.hpp"
 #include "system/drives.hpp"
+#include "system/pace.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
@@ -23,6 +26,7 @@ Text clockText;
 std::int16_t row = 0;
 std::int16_t column = 0;
 volatile float delayCounter = 0;
+std::chrono::steady_clock::time_point placeBegan;
 bool launchedThisOccurrence = false;  // the event ran and the clock text still equals eventTime
 
 // Error 53 (the schedule file not found) runs the setup dialog and opens the file again; every
@@ -58,8 +62,20 @@ void printPlace() {
   printLine("                       Press F1 To Change Or Abort");
 }
 
+// A place lasts the pace, less when a key comes or when the clock text is about to change: the
+// next place then starts at once and reads the new text, so that no second goes unread.
+void pacedWait() {
+  std::chrono::nanoseconds toTextChange = timeToTextChange();
+  auto textChange = std::chrono::steady_clock::now() + toTextChange;
+  waitForKeyUntil(std::min(placeBegan + *placePace(), textChange));
+}
+
 // The pace of the display: 1000 empty steps of a single-precision counter.
 void delay() {
+  if (placePace()) {  // a pace from TARNWICK_PACE sleeps instead, sparing the processor
+    pacedWait();
+    return;
+  }
   delayCounter = 1;
   while (delayCounter <= 1000) delayCounter = delayCounter + 1;
 }
@@ -82,6 +98,7 @@ void rovingClock() {
     printLine(timeOfDayText());
     for (row = 1; row <= 20; ++row) {
       for (column = 5; column <= 60; ++column) {
+        placeBegan = std::chrono::steady_clock::now();  // where a pace counts from
         clearScreen();
         moveCursor(row, column);
         clockText = timeOfDayText();

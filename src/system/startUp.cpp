@@ -9,6 +9,7 @@
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "system/drives.hpp"
+#include "system/pace.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
@@ -76,6 +77,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
 int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
   try {
     installSignalHandlers();
+    startPace();
     startDrives();
     provideComspec();
     startConsole();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "console/clock.hpp"
 
@@ -49,4 +52,73 @@ TEST(Clock, ReadsTheLocalTimeOfDay) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+namespace {
+
+// Local time in the given zone for as long as it stands.
+struct ZoneForTest {
+  explicit ZoneForTest(const char* zone) {
+    if (const char* before = std::getenv("TZ")) saved = before;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneForTest() {
+    if (saved) {
+      setenv("TZ", saved->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  std::optional<std::string> saved;
+};
+
+// An instant of the system clock, given as a UTC date and time and nanoseconds.
+timespec utcInstant(int year, int month, int day, int hours, int minutes, int seconds, long nanoseconds) {
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  date.tm_hour = hours;
+  date.tm_min = minutes;
+  date.tm_sec = seconds;
+  return timespec{timegm(&date), nanoseconds};
+}
+
+}  // namespace
+
+TEST(Clock, TheTextChangesAtTheHalfSecondOrWhereLocalTimeJumps) {
+  using std::chrono::milliseconds;
+  using std::chrono::nanoseconds;
+  // Central European time by its rule, so that no zone file is needed: summer time from 01:00 UTC
+  // on the last Sunday of March to 01:00 UTC on the last Sunday of October.
+  const char* europe = "CET-1CEST,M3.5.0,M10.5.0/3";
+  struct Case {
+    const char* what;
+    const char* zone;
+    timespec now;
+    nanoseconds left;
+  };
+  const Case cases[] = {
+      {"at a whole second", "UTC0", utcInstant(2026, 6, 1, 12, 0, 0, 0), milliseconds(500)},
+      {"a quarter in", "UTC0", utcInstant(2026, 6, 1, 12, 0, 0, 250'000'000), milliseconds(250)},
+      {"just before the half", "UTC0", utcInstant(2026, 6, 1, 12, 0, 0, 499'999'999), nanoseconds(1)},
+      {"at the half: reads 12:00:01 up to 12:00:01.5", "UTC0", utcInstant(2026, 6, 1, 12, 0, 0, 500'000'000),
+       milliseconds(1000)},
+      {"just before the whole second", "UTC0", utcInstant(2026, 6, 1, 12, 0, 0, 999'000'000), milliseconds(501)},
+      {"24:00:00 gives way to 00:00:00 at midnight", "UTC0", utcInstant(2026, 6, 1, 23, 59, 59, 700'000'000),
+       milliseconds(300)},
+      {"the last half second before 24:00:00", "UTC0", utcInstant(2026, 6, 1, 23, 59, 59, 200'000'000),
+       milliseconds(300)},
+      {"a second of summer", europe, utcInstant(2026, 6, 1, 10, 0, 0, 600'000'000), milliseconds(900)},
+      {"02:00:00 gives way to 03:00:00 in spring", europe, utcInstant(2026, 3, 29, 0, 59, 59, 600'000'000),
+       milliseconds(400)},
+      {"03:00:00 gives way to 02:00:00 in autumn", europe, utcInstant(2026, 10, 25, 0, 59, 59, 600'000'000),
+       milliseconds(400)},
+  };
+  for (const Case& c : cases) {
+    ZoneForTest zone(c.zone);
+    EXPECT_EQ(timeToTextChange(c.now).count(), c.left.count()) << c.what;
+  }
 }

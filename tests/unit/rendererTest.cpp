@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/ioctl.h>
@@ -362,6 +364,28 @@ TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
   probe.take();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(2, 2, 4), U"soon");
+}
+
+TEST_F(RendererTest, AFrameFallsDueAFrameIntervalAfterTheLastOnceTheModelChanged) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  probe.frame();
+  EXPECT_FALSE(timeToFrameDue()) << "nothing changed";
+  printAt(2, 2, "soon");
+  std::optional<std::chrono::nanoseconds> due = timeToFrameDue();
+  ASSERT_TRUE(due);
+  EXPECT_GT(due->count(), 0);
+  EXPECT_LE(due->count(), 1'000'000'000 / 60);
+  usleep(20'000);
+  EXPECT_EQ(timeToFrameDue(), std::chrono::nanoseconds(0));
+  renderFrameIfDue();
+  EXPECT_FALSE(timeToFrameDue()) << "the frame showed the change";
+}
+
+TEST_F(RendererTest, WithoutATerminalNoFrameFallsDue) {
+  startCleared();
+  printAt(2, 2, "never drawn");
+  EXPECT_FALSE(timeToFrameDue());
 }
 
 TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {
