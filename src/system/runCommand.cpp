@@ -92,7 +92,9 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
   if (int failure = openDriveChannel(channel)) return failure;
   program.arguments.push_back(program.path);
   if (!commandLine.empty()) program.arguments.push_back(commandLine);
-  program.directory = currentHostDirectory();
+  // A command may have removed the current directory: the interpreter then starts above it, so
+  // that the "cd\" that follows a launch still runs.
+  program.directory = existingHostDirectory();
   program.environment = interpreterEnvironment(environ, channel, drives());
   program.keepOpen.push_back(channel.writeEnd);
 
