@@ -41,8 +41,12 @@ const char* keyPromptText();
 // SIGQUIT end the program as endProgram does; SIGWINCH tells that the terminal changed its size.
 void installSignalHandlers();
 
-// Readable while a signal has arrived that the program has not yet looked at (for poll).
+// Readable while a signal has arrived since the last clearSignalWake (for poll).
 int signalWakeFd();
+
+// Empties the wake descriptor. A wait does so before it looks at the signals, so that one that
+// arrives after the look still ends the wait.
+void clearSignalWake();
 
 // A SIGINT arrived since the last call.
 bool takeBreakSignal();

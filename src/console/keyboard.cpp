@@ -75,9 +75,11 @@ void look(Clock::time_point now) {
 
 enum class Wake { input, timeout, hangUp };
 
-// Signals that a wait for a key looks at: an end request ends the program, a resize draws the
-// screen again for the new size. (The break is a key: look() puts it into the buffer.)
+// Signals that a wait for a key looks at, after it has emptied the wake descriptor: an end request
+// ends the program, a resize draws the screen again for the new size. (The break is a key: look()
+// puts it into the buffer.)
 void takeWaitSignals() {
+  clearSignalWake();
   checkEndRequest();
   if (takeResizeSignal()) {
     noteTerminalResized();
@@ -145,18 +147,59 @@ KeyCode takeKeyForWait() {
   return {};
 }
 
-// Standard input that is not the console: each byte is a key.
-KeyCode redirectedKey() {
+// Redirected standard input.
+
+enum class InputState { ready, waiting, breakKey };
+
+// Whether a byte (or the input's end) can be read, waiting for it when it is not there yet; a
+// wait also ends for a signal. The end signals are looked at first.
+InputState lookAtInput(bool breakIsKey) {
+  clearSignalWake();
+  checkEndRequest();
+  if (takeBreakSignal() && breakIsKey) return InputState::breakKey;
+  pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+  int ready = poll(sources, 2, -1);
+  return ready > 0 && sources[0].revents != 0 ? InputState::ready : InputState::waiting;
+}
+
+enum class ReadResult { byte, again, end };
+
+// One byte of standard input, once lookAtInput has found it ready.
+ReadResult readOneByte(unsigned char& byte) {
+  ssize_t count = read(STDIN_FILENO, &byte, 1);
+  if (count == 1) return ReadResult::byte;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::again;
+  return ReadResult::end;  // the end of the input, or input that cannot be read any more
+}
+
+// The next byte of redirected standard input as a key: one character, the break key (NUL NUL)
+// when a SIGINT came first and `breakIsKey`, or the empty text at the input's end. Every byte
+// looks at the end signals; a SIGINT that is no key is dropped. The screen is drawn first.
+KeyCode nextInputKey(bool breakIsKey) {
   renderFrame();
-  std::optional<unsigned char> byte = readInputByte();
-  if (!byte) endProgram();
-  return characterKey(*byte);
+  flushStandardOutput();
+  for (;;) {
+    InputState state = lookAtInput(breakIsKey);
+    if (state == InputState::breakKey) return KeyCode(2, '\0');
+    if (state == InputState::waiting) continue;
+    unsigned char byte = 0;
+    ReadResult result = readOneByte(byte);
+    if (result == ReadResult::byte) return characterKey(byte);
+    if (result == ReadResult::end) return {};
+  }
+}
+
+// Standard input that is not the console: each byte is a key; its end ends the program.
+KeyCode redirectedKey(bool breakIsKey) {
+  KeyCode key = nextInputKey(breakIsKey);
+  if (key.empty()) endProgram();
+  return key;
 }
 
 }  // namespace
 
 KeyCode pollKey() {
-  if (!consoleSetup().inputIsConsole) return redirectedKey();
+  if (!consoleSetup().inputIsConsole) return redirectedKey(false);
   renderFrameIfDue();
   checkEndRequest();
   if (keyboard.keys.empty()) {
@@ -176,7 +219,7 @@ KeyCode pollKey() {
 }
 
 KeyCode waitKey() {
-  if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey();
+  if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey(true);
   renderFrame();
   for (;;) {
     takeWaitSignals();
@@ -210,6 +253,7 @@ void waitAnyKey() {
   if (terminal().fd < 0) return;
   flushStandardOutput();
   for (;;) {
+    clearSignalWake();
     if (endRequested()) return;
     if (takeResizeSignal()) noteTerminalResized();
     look(Clock::now());
@@ -224,24 +268,7 @@ void waitAnyKey() {
   }
 }
 
-std::optional<unsigned char> readInputByte() {
-  flushStandardOutput();
-  for (;;) {
-    unsigned char byte = 0;
-    ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 1) return byte;
-    if (count < 0 && errno == EINTR) {
-      checkEndRequest();
-      continue;
-    }
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd input{STDIN_FILENO, POLLIN, 0};
-      poll(&input, 1, -1);
-      continue;
-    }
-    return std::nullopt;  // the end of the input, or input that cannot be read any more
-  }
-}
+KeyCode readInputKey() { return nextInputKey(true); }
 
 std::optional<CursorReport> askCursorPosition() {
   int fd = terminal().fd;

@@ -297,13 +297,13 @@ TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
   }
 }
 
-TEST_F(RedirectedInput, ReadInputByteShowsThePromptBeforeItWaits) {
+TEST_F(RedirectedInput, ReadInputKeyShowsThePromptBeforeItWaits) {
   CapturedOutput output;
   writeStandardOutput("Enter? ");
   input("z", true);
-  EXPECT_EQ(readInputByte(), 'z');
+  EXPECT_EQ(readInputKey(), "z");
   EXPECT_EQ(output.text(), "Enter? ");
-  EXPECT_EQ(readInputByte(), std::nullopt);
+  EXPECT_EQ(readInputKey(), "");
 }
 
 }  // namespace
