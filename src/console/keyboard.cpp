@@ -31,7 +31,6 @@ struct Keyboard {
   std::optional<CursorReport> cursorReport;  // the last report that arrived
   Clock::time_point lastLook{};
   Clock::time_point lastByte{};
-  bool hungUp = false;  // the terminal has gone away: reads give no more bytes
 };
 
 Keyboard keyboard;
@@ -42,6 +41,13 @@ void decode(std::string_view bytes, bool endOfBurst) {
   if (report) keyboard.cursorReport = report;
 }
 
+bool hungUp() { return terminal().hungUp; }
+
+// Whether poll found the terminal gone: a hang-up or an error, with nothing left to read.
+bool reportsHangUp(const pollfd& polled) {
+  return (polled.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(polled.revents & POLLIN);
+}
+
 // Reads and decodes what the terminal has ready, without waiting.
 void readReadyBytes() {
   int fd = terminal().fd;
@@ -49,9 +55,11 @@ void readReadyBytes() {
   char buffer[1024];
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return;
+    if (poll(&ready, 1, 0) <= 0) return;
+    if (reportsHangUp(ready)) noteTerminalHungUp();
+    if (!(ready.revents & POLLIN)) return;
     ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) keyboard.hungUp = true;
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) noteTerminalHungUp();
     if (count <= 0) return;
     keyboard.lastByte = Clock::now();
     decode({buffer, static_cast<std::size_t>(count)}, false);
@@ -76,11 +84,11 @@ void look(Clock::time_point now) {
 enum class Wake { input, timeout, hangUp };
 
 // Signals that a wait for a key looks at, after it has emptied the wake descriptor: an end request
-// ends the program, a resize draws the screen again for the new size. (The break is a key: look()
-// puts it into the buffer.)
+// or a terminal that has hung up ends the program, a resize draws the screen again for the new
+// size. (The break is a key: look() puts it into the buffer.)
 void takeWaitSignals() {
   clearSignalWake();
-  checkEndRequest();
+  checkProgramEnd();
   if (takeResizeSignal()) {
     noteTerminalResized();
     renderFrame();
@@ -98,9 +106,8 @@ Wake waitForInput() {
   int ready = poll(sources, 2, timeout);
   if (ready == 0) return Wake::timeout;
   if (ready < 0) return Wake::input;  // a signal: looked at by the caller
-  bool gone = sources[0].revents & (POLLHUP | POLLERR | POLLNVAL);
-  if (gone && !(sources[0].revents & POLLIN)) keyboard.hungUp = true;
-  return keyboard.hungUp ? Wake::hangUp : Wake::input;
+  if (reportsHangUp(sources[0])) noteTerminalHungUp();
+  return hungUp() ? Wake::hangUp : Wake::input;
 }
 
 KeyCode characterKey(std::uint8_t code) { return KeyCode(1, static_cast<char>(code)); }
@@ -152,10 +159,10 @@ KeyCode takeKeyForWait() {
 enum class InputState { ready, waiting, breakKey };
 
 // Whether a byte (or the input's end) can be read, waiting for it when it is not there yet; a
-// wait also ends for a signal. The end signals are looked at first.
+// wait also ends for a signal. The end signals and the terminal are looked at first.
 InputState lookAtInput(bool breakIsKey) {
   clearSignalWake();
-  checkEndRequest();
+  checkProgramEnd();
   if (takeBreakSignal() && breakIsKey) return InputState::breakKey;
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
   int ready = poll(sources, 2, -1);
@@ -201,11 +208,12 @@ KeyCode redirectedKey(bool breakIsKey) {
 KeyCode pollKey() {
   if (!consoleSetup().inputIsConsole) return redirectedKey(false);
   renderFrameIfDue();
-  checkEndRequest();
+  checkProgramEnd();
   if (keyboard.keys.empty()) {
     Clock::time_point now = Clock::now();
     if (now - keyboard.lastLook < lookInterval) return {};
     look(now);
+    checkProgramEnd();  // the look may have found the terminal hung up
   }
   while (!keyboard.keys.empty()) {
     BiosKey key = takeBufferedKey();
@@ -226,7 +234,8 @@ KeyCode waitKey() {
     look(Clock::now());
     KeyCode key = takeKeyForWait();
     if (!key.empty()) return key;
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp) endProgram();  // nobody can type any more
+    // A terminal that has hung up: nobody can type any more.
+    if (hungUp() || waitForInput() == Wake::hangUp) endProgram();
   }
 }
 
@@ -247,8 +256,8 @@ void discardTypeAhead() {
   keyboard.decoder.pending.clear();
 }
 
-// The program is ending already while it waits here: an end signal ends the wait as a key does,
-// and the end under way keeps its exit code.
+// The program is ending already while it waits here: an end signal or a terminal that hangs up
+// ends the wait as a key does, and the end under way keeps its exit code.
 void waitAnyKey() {
   if (terminal().fd < 0) return;
   flushStandardOutput();
@@ -258,12 +267,12 @@ void waitAnyKey() {
     if (takeResizeSignal()) noteTerminalResized();
     look(Clock::now());
     if (!keyboard.keys.empty()) break;
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp) return;
+    if (hungUp() || waitForInput() == Wake::hangUp) return;
   }
   keyboard.keys.pop_front();
   // The rest of the key's sequence is taken too, so that none of it reaches the shell.
   while (burstPending()) {
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp || endRequested()) return;
+    if (hungUp() || waitForInput() == Wake::hangUp || endRequested()) return;
     look(Clock::now());
   }
 }
@@ -281,7 +290,7 @@ std::optional<CursorReport> askCursorPosition() {
   Clock::time_point deadline = Clock::now() + cursorReportTimeout;
   for (;;) {
     readReadyBytes();
-    if (keyboard.hungUp) return std::nullopt;
+    if (hungUp()) return std::nullopt;
     if (keyboard.cursorReport) {
       std::optional<CursorReport> report = keyboard.cursorReport;
       keyboard.cursorReport.reset();

@@ -1,5 +1,6 @@
 #include "console/terminal.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/programEnd.hpp"
 #include "base/text.hpp"
 
 namespace {
@@ -85,7 +87,14 @@ void leaveRawMode() {
 }
 
 void writeTerminal(std::string_view bytes) {
-  if (theTerminal.fd >= 0) writeAll(theTerminal.fd, bytes);
+  if (theTerminal.fd >= 0 && writeAll(theTerminal.fd, bytes) == EIO) noteTerminalHungUp();
+}
+
+void noteTerminalHungUp() { theTerminal.hungUp = true; }
+
+void checkProgramEnd() {
+  checkEndRequest();
+  if (theTerminal.hungUp) endProgram();
 }
 
 void readWindowSize() {

@@ -11,6 +11,7 @@ struct Terminal {
   bool rawMode = false;
   int rows = 25;
   int columns = 80;
+  bool hungUp = false;  // its reads report a hang-up, or its writes failed with EIO
 };
 
 // Which of standard input and standard output are the console (the controlling terminal), noted
@@ -38,8 +39,16 @@ void enterRawMode();
 // Back to the settings found at start.
 void leaveRawMode();
 
-// Writes all bytes to the terminal; failures (a terminal gone away) are ignored.
+// Writes all bytes to the terminal. A failure with EIO notes that the terminal has hung up; the
+// program ends at its next poll or wait (checkProgramEnd). Other failures are ignored.
 void writeTerminal(std::string_view bytes);
+
+// The terminal has hung up: a read reported it.
+void noteTerminalHungUp();
+
+// Ends the program as endProgram does when an end signal has arrived or the terminal has hung up.
+// Every poll and wait looks at it; the end sequence never does.
+void checkProgramEnd();
 
 void readWindowSize();
 

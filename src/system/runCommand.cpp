@@ -114,9 +114,10 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
 }  // namespace
 
 
-// A SIGTERM or SIGHUP that arrives while the interpreter runs ends the program once the
-// interpreter has ended and the terminal is back: the interpreter is not cut off in the middle of
-// its command, and the timer's own end still restores the terminal.
+// A SIGTERM or SIGHUP that arrives while the interpreter runs, or a terminal that hung up
+// meanwhile, ends the program once the interpreter has ended and the terminal is back: the
+// interpreter is not cut off in the middle of its command, and the timer's own end still restores
+// the terminal.
 void runCommand(const Text& command, CallSite site) {
   serviceCall(site, [&] {
     Text tail = commandTail(command);
@@ -126,7 +127,7 @@ void runCommand(const Text& command, CallSite site) {
       TerminalHandOver handOver;
       failure = runInterpreter(interpreter, commandLineOf(tail));
     }
-    checkEndRequest();
+    checkProgramEnd();
     if (failure == ENOMEM || failure == EAGAIN) throwError(outOfMemory);
     if (failure != 0) throwError(illegalFunctionCall);
   });

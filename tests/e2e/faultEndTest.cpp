@@ -1,14 +1,17 @@
 // The timer ends when it is told, also where nothing else would ever end it: standard descriptors
-// closed at its start, redirected input that never ends, and the break while a prompt reads
-// redirected input.
+// closed at its start, redirected input that never ends, a terminal that hangs up while SIGHUP is
+// blocked, and the break while a prompt reads redirected input.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
+#include <filesystem>
 #include <sys/stat.h>
 
+#include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/terminalKeys.hpp"
 #include "support/timerRun.hpp"
 
 namespace {
@@ -87,6 +90,80 @@ TEST(EndlessRedirectedInput, EndsOnEveryEndSignal) {
       EXPECT_EQ(program.exitStatus().code, 0);
       EXPECT_EQ(program.errors(), "");
     }
+  }
+}
+
+namespace {
+
+// Where the terminal hangs up, and the schedule that leads there.
+struct HangUpCase {
+  const char* where;
+  std::string (*schedule)(const ScratchFolder&);
+  bool clockAtNoon;  // the clock reads 12:00:00 at the start, so that an event at 12:00:02 runs
+  void (*hangUpThere)(PtyProgram&, const ScratchFolder&);
+};
+
+std::string eventFarAway(const ScratchFolder&) { return aSchedule(); }
+
+// A command that runs until the test lets it end: it notes its start and waits for a file.
+std::string commandWaitingForGo(const ScratchFolder& folder) {
+  return scheduleFileText({"12:00:02",
+                           "touch " + (folder / "started") + "; while [ ! -e " + (folder / "go") +
+                               " ]; do sleep 0.02; done",
+                           "C:\\", "Y"});
+}
+
+void openDialog(PtyProgram& program) {
+  ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
+  program.send(terminalKeys::f1);
+  ASSERT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
+}
+
+const HangUpCase hangUpCases[] = {
+    {"at the clock", eventFarAway, false,
+     [](PtyProgram& program, const ScratchFolder&) {
+       ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
+       program.hangUp();
+     }},
+    {"at a prompt", eventFarAway, false,
+     [](PtyProgram& program, const ScratchFolder&) {
+       openDialog(program);
+       program.hangUp();
+     }},
+    {"at the key prompt after the break", eventFarAway, false,
+     [](PtyProgram& program, const ScratchFolder&) {
+       openDialog(program);
+       program.send(terminalKeys::ctrlC);
+       ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
+       program.hangUp();
+     }},
+    {"while a command runs", commandWaitingForGo, true,
+     [](PtyProgram& program, const ScratchFolder& folder) {
+       ASSERT_TRUE(program.waitFor([&] { return std::filesystem::exists(folder / "started"); },
+                                   "the command's start"));
+       program.hangUp();
+       writeFileBytes(folder / "go", "");
+     }},
+};
+
+}  // namespace
+
+// With SIGHUP blocked, as a parent can leave it, the hang-up itself tells: reads report it, writes
+// fail. The program ends as its normal end does.
+TEST(DeadTerminal, EndsTheProgramAlsoWithSighupBlocked) {
+  for (const HangUpCase& c : hangUpCases) {
+    SCOPED_TRACE(c.where);
+    ScratchFolder folder;
+    writeFileBytes(folder / "tarnwick.cfg", c.schedule(folder));
+    ProgramSetup setup = timerInFolder(folder);
+    if (c.clockAtNoon) addEnvironment(setup, shiftedClock(offsetToTimeOfDay(12, 0, 0)));
+    setup.blockedSignals = {SIGHUP};
+    PtyProgram program(setup);
+    c.hangUpThere(program, folder);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_TRUE(program.exitStatus().exited) << program.exitStatus().text();
+    EXPECT_EQ(program.exitStatus().code, 0);
+    EXPECT_EQ(readFileBytes(folder / "tarnwick.cfg"), c.schedule(folder));
   }
 }
 

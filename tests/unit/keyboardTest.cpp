@@ -187,14 +187,18 @@ TEST_F(Keyboard, WaitKeyTakesALoneEscAsTheEscKey) {
   EXPECT_EQ(waitKey(), "\033");
 }
 
-TEST_F(Keyboard, WaitKeyEndsTheProgramWhenTheTerminalHangsUp) {
+TEST_F(Keyboard, PollAndWaitEndTheProgramWhenTheTerminalHangsUp) {
   close(master);
   master = -1;
-  try {
-    waitKey();
-    FAIL() << "waitKey returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, 0);
+  for (KeyCode (*take)() : {pollKey, waitKey}) {
+    startTerminal(slave, ConsoleSetup{true, true});
+    std::this_thread::sleep_for(3ms);  // pollKey looks at the terminal at most every millisecond
+    try {
+      take();
+      FAIL() << "the key was taken";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exitCode, 0);
+    }
   }
 }
 
