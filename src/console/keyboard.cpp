@@ -84,23 +84,27 @@ void look(Clock::time_point now) {
 enum class Wake { input, timeout, hangUp };
 
 // Signals that a wait for a key looks at, after it has emptied the wake descriptor: an end request
-// or a terminal that has hung up ends the program, a resize draws the screen again for the new
-// size. (The break is a key: look() puts it into the buffer.)
+// or a terminal that has hung up ends the program; a resize is noted for the next frame. (The
+// break is a key: look() puts it into the buffer.)
 void takeWaitSignals() {
   clearSignalWake();
   checkProgramEnd();
-  if (takeResizeSignal()) {
-    noteTerminalResized();
-    renderFrame();
-  }
+  takeTerminalSignals();
 }
 
-// Waits for the terminal or a signal, up to the end of a pending burst when one is pending.
-Wake waitForInput() {
-  int timeout = -1;
+// The shorter of two poll timeouts, -1 standing for none.
+int sooner(int first, int second) {
+  if (first < 0) return second;
+  if (second < 0) return first;
+  return std::min(first, second);
+}
+
+// Waits for the terminal or a signal, at most `timeout` milliseconds (-1: no limit) and up to the
+// end of a pending burst when one is pending.
+Wake waitForInput(int timeout) {
   if (burstPending()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(keyboard.lastByte + burstGap - Clock::now());
-    timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    timeout = sooner(timeout, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
   }
   pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
   int ready = poll(sources, 2, timeout);
@@ -159,13 +163,16 @@ KeyCode takeKeyForWait() {
 enum class InputState { ready, waiting, breakKey };
 
 // Whether a byte (or the input's end) can be read, waiting for it when it is not there yet; a
-// wait also ends for a signal. The end signals and the terminal are looked at first.
+// wait also ends for a signal. The end signals and the terminal are looked at first. The frame of
+// the screen is drawn before a real wait (and while one lasts, as it falls due).
 InputState lookAtInput(bool breakIsKey) {
   clearSignalWake();
   checkProgramEnd();
+  takeTerminalSignals();
   if (takeBreakSignal() && breakIsKey) return InputState::breakKey;
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-  int ready = poll(sources, 2, -1);
+  if (poll(sources, 1, 0) > 0) return InputState::ready;
+  int ready = poll(sources, 2, renderFrameBeforeWait());
   return ready > 0 && sources[0].revents != 0 ? InputState::ready : InputState::waiting;
 }
 
@@ -180,12 +187,13 @@ ReadResult readOneByte(unsigned char& byte) {
 }
 
 // The next byte of redirected standard input as a key: one character, the break key (NUL NUL)
-// when a SIGINT came first and `breakIsKey`, or the empty text at the input's end. Every byte
-// looks at the end signals; a SIGINT that is no key is dropped. The screen is drawn first.
+// when a SIGINT came first and `breakIsKey`, or the empty text at the input's end. Input that is
+// always there gets frames only as they fall due, and its every byte looks at the end signals; a
+// SIGINT that is no key is dropped.
 KeyCode nextInputKey(bool breakIsKey) {
-  renderFrame();
   flushStandardOutput();
   for (;;) {
+    renderFrameIfDue();
     InputState state = lookAtInput(breakIsKey);
     if (state == InputState::breakKey) return KeyCode(2, '\0');
     if (state == InputState::waiting) continue;
@@ -226,16 +234,17 @@ KeyCode pollKey() {
   return {};
 }
 
+// The frame is drawn before the wait, and again as it falls due while the wait wakes for signals
+// (a resize storm draws at most a frame's worth).
 KeyCode waitKey() {
   if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey(true);
-  renderFrame();
   for (;;) {
     takeWaitSignals();
     look(Clock::now());
     KeyCode key = takeKeyForWait();
     if (!key.empty()) return key;
     // A terminal that has hung up: nobody can type any more.
-    if (hungUp() || waitForInput() == Wake::hangUp) endProgram();
+    if (hungUp() || waitForInput(renderFrameBeforeWait()) == Wake::hangUp) endProgram();
   }
 }
 
@@ -264,15 +273,15 @@ void waitAnyKey() {
   for (;;) {
     clearSignalWake();
     if (endRequested()) return;
-    if (takeResizeSignal()) noteTerminalResized();
+    takeTerminalSignals();
     look(Clock::now());
     if (!keyboard.keys.empty()) break;
-    if (hungUp() || waitForInput() == Wake::hangUp) return;
+    if (hungUp() || waitForInput(-1) == Wake::hangUp) return;
   }
   keyboard.keys.pop_front();
   // The rest of the key's sequence is taken too, so that none of it reaches the shell.
   while (burstPending()) {
-    if (hungUp() || waitForInput() == Wake::hangUp || endRequested()) return;
+    if (hungUp() || waitForInput(-1) == Wake::hangUp || endRequested()) return;
     look(Clock::now());
   }
 }

@@ -1,8 +1,10 @@
 #include "lineInputFeed.hpp"
 
 #include <stdexcept>
+#include <unistd.h>
 
 #include "console/inputLine.hpp"
+#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
@@ -110,3 +112,8 @@ const std::string& LineInputTest::output() {
 }
 
 void LineInputTest::useConsole(bool input, bool output) { startTerminal(-1, ConsoleSetup{input, output}); }
+
+void LineInputTest::framesToOutput() {
+  startTerminal(STDOUT_FILENO, ConsoleSetup{true, true});
+  startRenderer();
+}
