@@ -94,6 +94,7 @@ std::string addressText(CodePlace place) {
 std::atomic<bool> breakArrived{false};
 std::atomic<bool> resizeArrived{false};
 std::atomic<bool> endArrived{false};
+std::atomic<bool> continueArrived{false};
 int wakePipe[2] = {-1, -1};
 
 void wake() {
@@ -118,6 +119,11 @@ void onResize(int) {
 
 void onEnd(int) {
   endArrived = true;
+  wake();
+}
+
+void onContinue(int) {
+  continueArrived = true;
   wake();
 }
 
@@ -174,6 +180,7 @@ void installSignalHandlers() {
   handle(SIGTERM, onEnd);
   handle(SIGHUP, onEnd);
   handle(SIGQUIT, onEnd);
+  handle(SIGCONT, onContinue);
   handle(SIGPIPE, SIG_IGN);
   handle(SIGXFSZ, SIG_IGN);  // a file-size limit makes the write fail (disk full), not the program
 }
@@ -189,6 +196,8 @@ void clearSignalWake() {
 bool takeBreakSignal() { return breakArrived.exchange(false); }
 
 bool takeResizeSignal() { return resizeArrived.exchange(false); }
+
+bool takeContinueSignal() { return continueArrived.exchange(false); }
 
 bool endRequested() { return endArrived.load(); }
 

@@ -84,8 +84,8 @@ void look(Clock::time_point now) {
 enum class Wake { input, timeout, hangUp };
 
 // Signals that a wait for a key looks at, after it has emptied the wake descriptor: an end request
-// or a terminal that has hung up ends the program; a resize is noted for the next frame. (The
-// break is a key: look() puts it into the buffer.)
+// or a terminal that has hung up ends the program; a resize or a continue after a stop is noted
+// for the next frame. (The break is a key: look() puts it into the buffer.)
 void takeWaitSignals() {
   clearSignalWake();
   checkProgramEnd();

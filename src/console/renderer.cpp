@@ -404,6 +404,17 @@ void drawFrame(long long now) {
   state.byteCredit -= static_cast<double>(frame.size());
 }
 
+// The terminal continues after a stop: raw mode again, and the next frame draws everything afresh
+// (its cells, the cursor's visibility and shape, the attributes are unknown).
+void noteTerminalContinued() {
+  enterRawMode();
+  noteTerminalResized();
+  state.cursorVisibility = Known::no;
+  state.cursorStyle = -1;
+  state.attributesPlain = false;
+  state.haveFrameTime = false;
+}
+
 }  // namespace
 
 void renderFrame() {
@@ -437,6 +448,7 @@ int renderFrameBeforeWait() {
 void ringBellWithNextFrame() { state.bellOwed = true; }
 
 void takeTerminalSignals() {
+  if (takeContinueSignal()) noteTerminalContinued();
   if (takeResizeSignal()) noteTerminalResized();
 }
 

@@ -18,7 +18,8 @@ int renderFrameBeforeWait();
 void ringBellWithNextFrame();
 
 // Signals about the terminal, for every wait and frame to take: after a resize the next frame
-// draws for the new size.
+// draws for the new size; after a stop and SIGCONT the terminal is in raw mode again and the next
+// frame draws the whole screen afresh.
 void takeTerminalSignals();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that

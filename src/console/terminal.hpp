@@ -26,7 +26,8 @@ const ConsoleSetup& consoleSetup();
 
 // Opens the controlling terminal (/dev/tty), when there is one, and starts it with standard input
 // and output noted as the console where they are it. From here on a crash gives the terminal back
-// before the program dies.
+// before the program dies, and a stop (SIGTSTP, SIGTTIN, SIGTTOU) gives it back before the process
+// stops; SIGCONT tells that it goes on (takeContinueSignal).
 void openConsole();
 
 // The terminal that the program draws on and takes keys from (-1: none), and which of the

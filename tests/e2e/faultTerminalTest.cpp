@@ -1,14 +1,21 @@
-// The timer never floods its terminal: bells and resize storms stay within the terminal's share of
-// frames and bytes.
+// The timer never strands or floods its terminal: a stop gives the terminal back and the continue
+// takes it again with the whole screen drawn afresh; bells and resize storms stay within the
+// terminal's share of frames and bytes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
 
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
+#include "support/terminalSettings.hpp"
 #include "support/timerRun.hpp"
 
 namespace {
@@ -19,12 +26,119 @@ const std::string firstQuestion = "Would You Like To Change The Event Time or Ab
 
 std::string aSchedule() { return scheduleFileText({"12:00:00", "echo hi", "C:\\", "Y"}); }
 
+bool isRaw(const termios& settings) { return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
 void openDialog(PtyProgram& program) {
   ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
   program.send(terminalKeys::f1);
   ASSERT_TRUE(program.waitForText(firstQuestion));
   ASSERT_TRUE(program.waitFor([&] { return program.cursor().visible; }, "the cursor at the prompt"));
 }
+
+}  // namespace
+
+namespace {
+
+// The processes that a process started, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether the process still runs (or is stopped) as the leader of its own process group.
+bool leadsItsGroup(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  fields >> state >> parent >> group;
+  return state != 0 && state != 'Z' && group == pid;
+}
+
+// The timer run as a job of a shell with job control, as a user runs it: the shell's `fg`, after
+// a line typed at its `read`, continues the timer once a stop has given the shell its terminal
+// back. The timer has a process group of its own, which this kills at the end.
+class ShellJob {
+ public:
+  explicit ShellJob(const ScratchFolder& folder) : program(jobSetup(folder)) {}
+  ~ShellJob() {
+    if (timer > 0 && leadsItsGroup(timer)) kill(-timer, SIGKILL);
+  }
+  ShellJob(const ShellJob&) = delete;
+  ShellJob& operator=(const ShellJob&) = delete;
+
+  ::testing::AssertionResult findTimer() {
+    return program.waitFor(
+        [&] {
+          std::vector<pid_t> children = childrenOf(program.pid());
+          timer = children.empty() ? -1 : children.front();
+          return timer > 0;
+        },
+        "the timer's start");
+  }
+
+  PtyProgram program;
+  pid_t timer = -1;
+
+ private:
+  static ProgramSetup jobSetup(const ScratchFolder& folder) {
+    ProgramSetup setup = timerInFolder(folder);
+    setup.arguments = {"-c", "set -m; \"$0\"; read line; fg", setup.binary};
+    setup.binary = "/bin/bash";
+    return setup;
+  }
+};
+
+}  // namespace
+
+// While stopped the terminal is as it was before the start; after the shell's `fg` it is raw
+// again, and the dialog stands on it again in full although the shell wrote over it meanwhile.
+TEST(StopAndContinue, GiveTheTerminalBackAndTakeItAgain) {
+  for (int stopSignal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE("stopped by signal " + std::to_string(stopSignal));
+    ScratchFolder folder;
+    writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+    ShellJob job(folder);
+    PtyProgram& program = job.program;
+    openDialog(program);
+    ASSERT_TRUE(job.findTimer());
+    ASSERT_TRUE(isRaw(program.currentSettings()));
+
+    kill(-job.timer, stopSignal);
+    ASSERT_TRUE(program.waitFor([&] { return isStopped(job.timer); }, "the stop"));
+    ASSERT_TRUE(program.waitForText("Stopped"));
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+    EXPECT_TRUE(program.cursor().visible);
+    EXPECT_EQ(program.cursor().shape, 1) << "the terminal's default shape";
+    // The shell's screen over the dialog; the line it reads makes it continue the timer.
+    program.writeToTerminal("\033[H\033[2J");
+    program.send("typed at the shell\r");
+
+    ASSERT_TRUE(program.waitFor([&] { return isRaw(program.currentSettings()); }, "raw mode again"));
+    ASSERT_TRUE(program.waitFor(
+        [&] {
+          return program.rowText(1) == "                            Compliments" &&
+                 program.rowText(2) == "                                Of" &&
+                 program.rowText(program.cursor().row) == firstQuestion && program.cursor().visible;
+        },
+        "the whole dialog drawn again"));
+
+    // Ctrl+Z is an ordinary key in raw mode: typed into the line, it shows as its symbol.
+    program.send(terminalKeys::ctrlZ);
+    ASSERT_TRUE(program.waitForText(firstQuestion + " \u2192"));
+    kill(job.timer, SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0) << "the timer's, through fg";
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+  }
+}
+
+namespace {
 
 // The time that the roving clock shows, in seconds since midnight; -1 while it shows none.
 long long shownClockTime(const PtyProgram& program) {

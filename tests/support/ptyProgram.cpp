@@ -12,6 +12,7 @@
 #include <vterm.h>
 
 #include "base/cp437.hpp"
+#include "base/text.hpp"
 
 namespace {
 
@@ -181,6 +182,10 @@ void PtyProgram::resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master, TIOCSWINSZ, &size);
+}
+
+void PtyProgram::writeToTerminal(std::string_view bytes) {
+  if (writeAll(slave, bytes) != 0) ADD_FAILURE() << "writing to the terminal failed";
 }
 
 void PtyProgram::hangUp() {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -109,6 +110,14 @@ std::optional<ExitStatus> reapIfEnded(pid_t pid) {
   } while (got < 0 && errno == EINTR);
   if (got == pid) return statusFrom(status);
   return std::nullopt;
+}
+
+bool isStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && line.size() > nameEnd + 2 && line[nameEnd + 2] == 'T';
 }
 
 ExitStatus killAndReap(pid_t pid) {

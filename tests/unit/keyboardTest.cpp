@@ -47,7 +47,7 @@ class ProgramSignalHandlers {
   ProgramSignalHandlers& operator=(const ProgramSignalHandlers&) = delete;
 
  private:
-  const std::vector<int> signals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+  const std::vector<int> signals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGPIPE,
                                     SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
   std::vector<struct sigaction> saved = std::vector<struct sigaction>(signals.size());
   std::terminate_handler savedTerminate = nullptr;
