@@ -33,7 +33,7 @@ KeyCode nextTypedKey() {
 
 KeyCode noWaitingKey() { return {}; }
 
-constexpr LineKeys typedKeys{nextTypedKey, noWaitingKey, ::readInputByte, [] {}};
+constexpr LineKeys typedKeys{nextTypedKey, noWaitingKey, ::readInputKey, [] {}};
 
 // A line of 200 characters typed at the end, then 50 more inserted at its front: every insert
 // redraws the whole line, every key at the end only its new cell. Items are keys.

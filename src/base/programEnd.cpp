@@ -1,6 +1,7 @@
 #include "base/programEnd.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -89,23 +90,21 @@ std::string addressText(CodePlace place) {
 }
 
 // Signals arrive here: flags for the program to look at, and a byte on the wake pipe so that a
-// blocking wait returns to look at them.
+// blocking wait returns to look at them. A wait empties the pipe before it looks at the flags, so
+// that a signal that comes after the look still wakes the wait.
 std::atomic<bool> breakArrived{false};
 std::atomic<bool> resizeArrived{false};
 std::atomic<bool> endArrived{false};
+std::atomic<bool> continueArrived{false};
 int wakePipe[2] = {-1, -1};
 
 void wake() {
   if (wakePipe[1] >= 0) {
+    int savedErrno = errno;
     char byte = 1;
     ssize_t ignored = write(wakePipe[1], &byte, 1);
     (void)ignored;
-  }
-}
-
-void drainWake() {
-  char bytes[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    errno = savedErrno;
   }
 }
 
@@ -121,6 +120,11 @@ void onResize(int) {
 
 void onEnd(int) {
   endArrived = true;
+  wake();
+}
+
+void onContinue(int) {
+  continueArrived = true;
   wake();
 }
 
@@ -191,31 +195,29 @@ void installSignalHandlers() {
   handle(SIGTERM, onEnd);
   handle(SIGHUP, onEnd);
   handle(SIGQUIT, onEnd);
+  handle(SIGCONT, onContinue);
   handle(SIGPIPE, SIG_IGN);
   handle(SIGXFSZ, SIG_IGN);  // a file-size limit makes the write fail (disk full), not the program
 }
 
 int signalWakeFd() { return wakePipe[0]; }
 
-bool takeBreakSignal() {
-  if (!breakArrived.exchange(false)) return false;
-  drainWake();
-  return true;
+void clearSignalWake() {
+  char bytes[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
-bool takeResizeSignal() {
-  if (!resizeArrived.exchange(false)) return false;
-  drainWake();
-  return true;
-}
+bool takeBreakSignal() { return breakArrived.exchange(false); }
+
+bool takeResizeSignal() { return resizeArrived.exchange(false); }
+
+bool takeContinueSignal() { return continueArrived.exchange(false); }
 
 bool endRequested() { return endArrived.load(); }
 
 void checkEndRequest() {
-  if (endArrived.load()) {
-    drainWake();
-    endProgram();
-  }
+  if (endArrived.load()) endProgram();
 }
 
 void ignoreInterrupts(bool ignore) {

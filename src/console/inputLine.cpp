@@ -9,7 +9,6 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "console/lineEditor.hpp"
-#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
@@ -142,17 +141,16 @@ EditOutcome nextConsoleEdit(Entry& entry) {
   return applyKey(entry.editor, key);
 }
 
-// Redirected standard input: each byte is the key of that code. At its end the entry fails. The
-// screen shows the line as it stands while the read waits.
+// Redirected standard input: each byte is the key of that code, and a SIGINT the break key. At
+// its end the entry fails. The screen shows the line as it stands while the read waits.
 EditOutcome nextRedirectedEdit(Entry& entry) {
-  renderFrame();
-  std::optional<unsigned char> byte = entry.keys.readInputByte();
-  if (!byte) {
+  KeyCode key = entry.keys.readInputKey();
+  if (key.empty()) {
     entry.editor.position = entry.editor.line.size();
     show(entry);
     throwError(inputPastEndOfFile);
   }
-  return applyKey(entry.editor, KeyCode(1, static_cast<char>(*byte)));
+  return applyKey(entry.editor, key);
 }
 
 // Lets the user type and edit a line until Enter, and gives the whole line.

@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
@@ -9,7 +8,7 @@
 struct LineKeys {
   KeyCode (*waitKey)() = ::waitKey;
   KeyCode (*takeWaitingKey)() = ::takeWaitingKey;
-  std::optional<unsigned char> (*readInputByte)() = ::readInputByte;
+  KeyCode (*readInputKey)() = ::readInputKey;
   void (*discardTypeAhead)() = ::discardTypeAhead;
 };
 

@@ -33,7 +33,6 @@ struct Keyboard {
   std::optional<CursorReport> cursorReport;  // the last report that arrived
   Clock::time_point lastLook{};
   Clock::time_point lastByte{};
-  bool hungUp = false;  // the terminal has gone away: reads give no more bytes
 };
 
 Keyboard keyboard;
@@ -44,6 +43,13 @@ void decode(std::string_view bytes, bool endOfBurst) {
   if (report) keyboard.cursorReport = report;
 }
 
+bool hungUp() { return terminal().hungUp; }
+
+// Whether poll found the terminal gone: a hang-up or an error, with nothing left to read.
+bool reportsHangUp(const pollfd& polled) {
+  return (polled.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(polled.revents & POLLIN);
+}
+
 // Reads and decodes what the terminal has ready, without waiting.
 void readReadyBytes() {
   int fd = terminal().fd;
@@ -51,9 +57,11 @@ void readReadyBytes() {
   char buffer[1024];
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return;
+    if (poll(&ready, 1, 0) <= 0) return;
+    if (reportsHangUp(ready)) noteTerminalHungUp();
+    if (!(ready.revents & POLLIN)) return;
     ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) keyboard.hungUp = true;
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) noteTerminalHungUp();
     if (count <= 0) return;
     keyboard.lastByte = Clock::now();
     decode({buffer, static_cast<std::size_t>(count)}, false);
@@ -77,30 +85,35 @@ void look(Clock::time_point now) {
 
 enum class Wake { input, timeout, hangUp };
 
-// Signals that a wait for a key looks at: an end request ends the program, a resize draws the
-// screen again for the new size. (The break is a key: look() puts it into the buffer.)
+// Signals that a wait for a key looks at, after it has emptied the wake descriptor: an end request
+// or a terminal that has hung up ends the program; a resize or a continue after a stop is noted
+// for the next frame. (The break is a key: look() puts it into the buffer.)
 void takeWaitSignals() {
-  checkEndRequest();
-  if (takeResizeSignal()) {
-    noteTerminalResized();
-    renderFrame();
-  }
+  clearSignalWake();
+  checkProgramEnd();
+  takeTerminalSignals();
 }
 
-// Waits for the terminal or a signal, up to the end of a pending burst when one is pending.
-Wake waitForInput() {
-  int timeout = -1;
+// The shorter of two poll timeouts, -1 standing for none.
+int sooner(int first, int second) {
+  if (first < 0) return second;
+  if (second < 0) return first;
+  return std::min(first, second);
+}
+
+// Waits for the terminal or a signal, at most `timeout` milliseconds (-1: no limit) and up to the
+// end of a pending burst when one is pending.
+Wake waitForInput(int timeout) {
   if (burstPending()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(keyboard.lastByte + burstGap - Clock::now());
-    timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    timeout = sooner(timeout, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
   }
   pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
   int ready = poll(sources, 2, timeout);
   if (ready == 0) return Wake::timeout;
   if (ready < 0) return Wake::input;  // a signal: looked at by the caller
-  bool gone = sources[0].revents & (POLLHUP | POLLERR | POLLNVAL);
-  if (gone && !(sources[0].revents & POLLIN)) keyboard.hungUp = true;
-  return keyboard.hungUp ? Wake::hangUp : Wake::input;
+  if (reportsHangUp(sources[0])) noteTerminalHungUp();
+  return hungUp() ? Wake::hangUp : Wake::input;
 }
 
 KeyCode characterKey(std::uint8_t code) { return KeyCode(1, static_cast<char>(code)); }
@@ -147,12 +160,57 @@ KeyCode takeKeyForWait() {
   return {};
 }
 
-// Standard input that is not the console: each byte is a key.
-KeyCode redirectedKey() {
-  renderFrame();
-  std::optional<unsigned char> byte = readInputByte();
-  if (!byte) endProgram();
-  return characterKey(*byte);
+// Redirected standard input.
+
+enum class InputState { ready, waiting, breakKey };
+
+// Whether a byte (or the input's end) can be read, waiting for it when it is not there yet; a
+// wait also ends for a signal. The end signals and the terminal are looked at first. The frame of
+// the screen is drawn before a real wait (and while one lasts, as it falls due).
+InputState lookAtInput(bool breakIsKey) {
+  clearSignalWake();
+  checkProgramEnd();
+  takeTerminalSignals();
+  if (takeBreakSignal() && breakIsKey) return InputState::breakKey;
+  pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+  if (poll(sources, 1, 0) > 0) return InputState::ready;
+  int ready = poll(sources, 2, renderFrameBeforeWait());
+  return ready > 0 && sources[0].revents != 0 ? InputState::ready : InputState::waiting;
+}
+
+enum class ReadResult { byte, again, end };
+
+// One byte of standard input, once lookAtInput has found it ready.
+ReadResult readOneByte(unsigned char& byte) {
+  ssize_t count = read(STDIN_FILENO, &byte, 1);
+  if (count == 1) return ReadResult::byte;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::again;
+  return ReadResult::end;  // the end of the input, or input that cannot be read any more
+}
+
+// The next byte of redirected standard input as a key: one character, the break key (NUL NUL)
+// when a SIGINT came first and `breakIsKey`, or the empty text at the input's end. Input that is
+// always there gets frames only as they fall due, and its every byte looks at the end signals; a
+// SIGINT that is no key is dropped.
+KeyCode nextInputKey(bool breakIsKey) {
+  flushStandardOutput();
+  for (;;) {
+    renderFrameIfDue();
+    InputState state = lookAtInput(breakIsKey);
+    if (state == InputState::breakKey) return KeyCode(2, '\0');
+    if (state == InputState::waiting) continue;
+    unsigned char byte = 0;
+    ReadResult result = readOneByte(byte);
+    if (result == ReadResult::byte) return characterKey(byte);
+    if (result == ReadResult::end) return {};
+  }
+}
+
+// Standard input that is not the console: each byte is a key; its end ends the program.
+KeyCode redirectedKey(bool breakIsKey) {
+  KeyCode key = nextInputKey(breakIsKey);
+  if (key.empty()) endProgram();
+  return key;
 }
 
 // Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come. The
@@ -166,21 +224,20 @@ void sleepForInput(Clock::time_point until) {
   timespec timeout{static_cast<std::time_t>(seconds.count()),
                    static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
   pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-  if (ppoll(sources, 2, &timeout, nullptr) <= 0) return;
-  bool gone = sources[0].revents & (POLLHUP | POLLERR | POLLNVAL);
-  if (gone && !(sources[0].revents & POLLIN)) keyboard.hungUp = true;
+  if (ppoll(sources, 2, &timeout, nullptr) > 0 && reportsHangUp(sources[0])) noteTerminalHungUp();
 }
 
 }  // namespace
 
 KeyCode pollKey() {
-  if (!consoleSetup().inputIsConsole) return redirectedKey();
+  if (!consoleSetup().inputIsConsole) return redirectedKey(false);
   renderFrameIfDue();
-  checkEndRequest();
+  checkProgramEnd();
   if (keyboard.keys.empty()) {
     Clock::time_point now = Clock::now();
     if (now - keyboard.lastLook < lookInterval) return {};
     look(now);
+    checkProgramEnd();  // the look may have found the terminal hung up
   }
   while (!keyboard.keys.empty()) {
     BiosKey key = takeBufferedKey();
@@ -193,15 +250,17 @@ KeyCode pollKey() {
   return {};
 }
 
+// The frame is drawn before the wait, and again as it falls due while the wait wakes for signals
+// (a resize storm draws at most a frame's worth).
 KeyCode waitKey() {
-  if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey();
-  renderFrame();
+  if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey(true);
   for (;;) {
     takeWaitSignals();
     look(Clock::now());
     KeyCode key = takeKeyForWait();
     if (!key.empty()) return key;
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp) endProgram();  // nobody can type any more
+    // A terminal that has hung up: nobody can type any more.
+    if (hungUp() || waitForInput(renderFrameBeforeWait()) == Wake::hangUp) endProgram();
   }
 }
 
@@ -215,7 +274,7 @@ void waitForKeyUntil(Clock::time_point deadline) {
     takeWaitSignals();
     look(Clock::now());
     if (!keyboard.keys.empty()) return;
-    if (keyboard.hungUp) endProgram();  // nobody can type any more
+    checkProgramEnd();  // the look may have found the terminal hung up
     // Only a frame of changes: an empty one would hold back the next place's frame.
     if (timeToFrameDue()) renderFrameIfDue();
     Clock::time_point now = Clock::now();
@@ -244,44 +303,28 @@ void discardTypeAhead() {
   keyboard.decoder.pending.clear();
 }
 
-// The program is ending already while it waits here: an end signal ends the wait as a key does,
-// and the end under way keeps its exit code.
+// The program is ending already while it waits here: an end signal or a terminal that hangs up
+// ends the wait as a key does, and the end under way keeps its exit code.
 void waitAnyKey() {
   if (terminal().fd < 0) return;
   flushStandardOutput();
   for (;;) {
+    clearSignalWake();
     if (endRequested()) return;
-    if (takeResizeSignal()) noteTerminalResized();
+    takeTerminalSignals();
     look(Clock::now());
     if (!keyboard.keys.empty()) break;
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp) return;
+    if (hungUp() || waitForInput(-1) == Wake::hangUp) return;
   }
   keyboard.keys.pop_front();
   // The rest of the key's sequence is taken too, so that none of it reaches the shell.
   while (burstPending()) {
-    if (keyboard.hungUp || waitForInput() == Wake::hangUp || endRequested()) return;
+    if (hungUp() || waitForInput(-1) == Wake::hangUp || endRequested()) return;
     look(Clock::now());
   }
 }
 
-std::optional<unsigned char> readInputByte() {
-  flushStandardOutput();
-  for (;;) {
-    unsigned char byte = 0;
-    ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 1) return byte;
-    if (count < 0 && errno == EINTR) {
-      checkEndRequest();
-      continue;
-    }
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd input{STDIN_FILENO, POLLIN, 0};
-      poll(&input, 1, -1);
-      continue;
-    }
-    return std::nullopt;  // the end of the input, or input that cannot be read any more
-  }
-}
+KeyCode readInputKey() { return nextInputKey(true); }
 
 std::optional<CursorReport> askCursorPosition() {
   int fd = terminal().fd;
@@ -294,7 +337,7 @@ std::optional<CursorReport> askCursorPosition() {
   Clock::time_point deadline = Clock::now() + cursorReportTimeout;
   for (;;) {
     readReadyBytes();
-    if (keyboard.hungUp) return std::nullopt;
+    if (hungUp()) return std::nullopt;
     if (keyboard.cursorReport) {
       std::optional<CursorReport> report = keyboard.cursorReport;
       keyboard.cursorReport.reset();

@@ -29,8 +29,10 @@ void discardTypeAhead();
 // Waits for one key from standard input without echo, and takes it whole (the key prompt).
 void waitAnyKey();
 
-// One byte of redirected standard input; none at its end.
-std::optional<unsigned char> readInputByte();
+// Redirected standard input as line input takes it: the key of its next byte (one character), the
+// break key (NUL NUL) when a SIGINT came first, or the empty text at the end of the input. An end
+// signal, or a terminal that has hung up, ends the program at every byte.
+KeyCode readInputKey();
 
 // Asks the terminal where its cursor stands (a short wait for the answer).
 std::optional<CursorReport> askCursorPosition();

@@ -246,7 +246,12 @@ void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, i
   view.cursorColumn = column;
 }
 
-constexpr long long frameInterval = 1'000'000'000LL / 60;  // nanoseconds
+constexpr long long nanosecondsPerSecond = 1'000'000'000LL;
+constexpr long long frameInterval = nanosecondsPerSecond / 60;
+// The terminal's byte budget: frames that fall due wait while those before them have sent more
+// than this rate allows, beyond an allowance that a large frame (after a command) may take at once.
+constexpr double byteRate = 20'000;  // bytes a second
+constexpr double byteAllowance = 4'000;
 
 enum class Known { no, hidden, shown };
 
@@ -259,6 +264,9 @@ struct RendererState {
   bool directOutput = false;
   bool haveFrameTime = false;
   long long frameTime = 0;
+  bool bellOwed = false;  // the bell rings with the next frame
+  double byteCredit = byteAllowance;
+  long long creditTime = 0;
 };
 
 RendererState state;
@@ -351,23 +359,31 @@ void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
   state.cursorVisibility = Known::shown;
 }
 
-void drawFrame(long long now) {
-  const TextScreen& screen = textScreen();
-  if (takeResizeSignal()) noteTerminalResized();
-  state.haveFrameTime = true;
-  state.frameTime = now;
-  if (!screen.firstUseDone || state.directOutput) {
-    dropModelChanges();
-    return;
+// The byte budget, refilled for the time since it was last looked at.
+void refillByteCredit(long long now) {
+  if (state.creditTime != 0) {
+    double earned = static_cast<double>(now - state.creditTime) * byteRate / nanosecondsPerSecond;
+    state.byteCredit = std::min(byteAllowance, state.byteCredit + earned);
   }
+  state.creditTime = now;
+}
+
+// How long until a frame is due: a frame interval after the last one, and once the byte budget
+// is no longer spent.
+long long nanosecondsUntilDue(long long now) {
+  refillByteCredit(now);
+  long long byInterval = state.haveFrameTime ? state.frameTime + frameInterval - now : 0;
+  auto byBudget = static_cast<long long>(-state.byteCredit * nanosecondsPerSecond / byteRate);
+  return std::max({byInterval, byBudget, 0LL});
+}
+
+void composeFrame(const TextScreen& screen) {
   const Terminal& term = terminal();
   int rows = std::clamp(term.rows, 1, static_cast<int>(screen.screenRows));
   int columns = std::clamp(term.columns, 1, static_cast<int>(screen.screenColumns));
   state.view.lastColumn = term.columns;
   state.view.eraseLineIsSafe = term.columns <= screen.screenColumns;
 
-  frame.clear();
-  frameStarted = false;
   if (screen.scrollsSinceFrame > 0) scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
   for (int row = 1; row <= rows; ++row) {
     if (!screen.rowChanged[row - 1] && !state.rowToLook[row - 1]) continue;
@@ -376,8 +392,36 @@ void drawFrame(long long now) {
     paintRow(state.view, screen, row, columns, frame);
   }
   placeTerminalCursor(screen, rows, columns);
+}
+
+// The model as differences against what the terminal shows, and the bell when one is owed; after
+// direct output only the bell.
+void drawFrame(long long now) {
+  const TextScreen& screen = textScreen();
+  takeTerminalSignals();
+  state.haveFrameTime = true;
+  state.frameTime = now;
+  frame.clear();
+  frameStarted = false;
+  if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
   dropModelChanges();
-  if (!frame.empty()) writeTerminal(frame);
+  if (state.bellOwed) frame += '\a';
+  state.bellOwed = false;
+  if (frame.empty()) return;
+  writeTerminal(frame);
+  refillByteCredit(now);
+  state.byteCredit -= static_cast<double>(frame.size());
+}
+
+// The terminal continues after a stop: raw mode again, and the next frame draws everything afresh
+// (its cells, the cursor's visibility and shape, the attributes are unknown).
+void noteTerminalContinued() {
+  enterRawMode();
+  noteTerminalResized();
+  state.cursorVisibility = Known::no;
+  state.cursorStyle = -1;
+  state.attributesPlain = false;
+  state.haveFrameTime = false;
 }
 
 }  // namespace
@@ -385,6 +429,7 @@ void drawFrame(long long now) {
 void renderFrame() {
   if (terminal().fd < 0) {
     dropModelChanges();
+    state.bellOwed = false;
     return;
   }
   drawFrame(monotonicNow());
@@ -393,14 +438,32 @@ void renderFrame() {
 void renderFrameIfDue() {
   if (terminal().fd < 0) return;
   long long now = monotonicNow();
-  if (state.haveFrameTime && now - state.frameTime < frameInterval) return;
+  if (nanosecondsUntilDue(now) > 0) return;
   drawFrame(now);
 }
 
 std::optional<std::chrono::nanoseconds> timeToFrameDue() {
-  if (terminal().fd < 0 || !modelChangedSinceFrame()) return std::nullopt;
-  if (!state.haveFrameTime) return std::chrono::nanoseconds(0);
-  return std::chrono::nanoseconds(std::max(state.frameTime + frameInterval - monotonicNow(), 0LL));
+  if (terminal().fd < 0 || (!modelChangedSinceFrame() && !state.bellOwed)) return std::nullopt;
+  return std::chrono::nanoseconds(nanosecondsUntilDue(monotonicNow()));
+}
+
+int renderFrameBeforeWait() {
+  if (terminal().fd < 0) {
+    renderFrame();
+    return -1;
+  }
+  long long now = monotonicNow();
+  long long left = nanosecondsUntilDue(now);
+  if (left > 0) return static_cast<int>((left + 999'999) / 1'000'000);
+  drawFrame(now);
+  return -1;
+}
+
+void ringBellWithNextFrame() { state.bellOwed = true; }
+
+void takeTerminalSignals() {
+  if (takeContinueSignal()) noteTerminalContinued();
+  if (takeResizeSignal()) noteTerminalResized();
 }
 
 void renderLastFrame() {

@@ -6,13 +6,28 @@
 // what the terminal shows. Nothing happens without a display.
 void renderFrame();
 
-// A frame when the last one is at least a frame interval old (about 60 frames a second).
+// A frame when one is due: at most about 60 frames and 20 KB a second, whatever the program does
+// in between.
 void renderFrameIfDue();
 
-// How long until the frame of what the model changed since the last one (cells written, rows
-// scrolled) is due, as renderFrameIfDue draws it: zero when it is due already; none when nothing
+// How long until the frame of what changed since the last one (cells written, rows scrolled, a
+// bell) is due, as renderFrameIfDue draws it: zero when it is due already; none when nothing
 // changed or there is no terminal.
 std::optional<std::chrono::nanoseconds> timeToFrameDue();
+
+// Before a wait for input: draws the frame when one is due, and gives how long the wait may last
+// before it should come back to draw one: -1 (no limit) once the frame is drawn, else the
+// milliseconds until it is due. A wait that wakes again and again so draws no more than the cap.
+int renderFrameBeforeWait();
+
+// The bell rings with the next frame; bells that come before it ring once. It never makes a frame
+// come sooner.
+void ringBellWithNextFrame();
+
+// Signals about the terminal, for every wait and frame to take: after a resize the next frame
+// draws for the new size; after a stop and SIGCONT the terminal is in raw mode again and the next
+// frame draws the whole screen afresh.
+void takeTerminalSignals();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that
 // frame (or the last direct output) left it.

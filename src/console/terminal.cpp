@@ -1,5 +1,6 @@
 #include "console/terminal.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/programEnd.hpp"
 #include "base/text.hpp"
 
 namespace {
@@ -46,6 +48,42 @@ void giveBackOnCrash() {
   std::set_terminate(onTerminate);
 }
 
+void handleSignal(int number, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&action.sa_mask, stop);
+  sigaction(number, &action, nullptr);
+}
+
+// A stop: the terminal gets back its start settings, a visible cursor and its full scroll region,
+// when the program has it in the foreground, and the process stops by the signal's own default
+// action. Execution goes on here after SIGCONT, whose handler tells the program to take the
+// terminal again. A stop that the system discards (a process group that no shell could continue)
+// goes on as a continue would.
+void onStop(int number) {
+  int savedErrno = errno;
+  if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) restoreTerminalFromSignal();
+  handleSignal(number, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, number);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(number);
+  handleSignal(number, onStop);
+  raise(SIGCONT);
+  errno = savedErrno;
+}
+
+// A stop signal that the program's parent ignores stays ignored.
+void giveBackOnStop() {
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    struct sigaction found{};
+    if (sigaction(stop, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+    handleSignal(stop, onStop);
+  }
+}
+
 }  // namespace
 
 const Terminal& terminal() { return theTerminal; }
@@ -54,6 +92,7 @@ const ConsoleSetup& consoleSetup() { return setup; }
 
 void openConsole() {
   giveBackOnCrash();
+  giveBackOnStop();
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   startTerminal(fd, fd < 0 ? ConsoleSetup{} : ConsoleSetup{isConsole(STDIN_FILENO), isConsole(STDOUT_FILENO)});
 }
@@ -85,7 +124,14 @@ void leaveRawMode() {
 }
 
 void writeTerminal(std::string_view bytes) {
-  if (theTerminal.fd >= 0) writeAll(theTerminal.fd, bytes);
+  if (theTerminal.fd >= 0 && writeAll(theTerminal.fd, bytes) == EIO) noteTerminalHungUp();
+}
+
+void noteTerminalHungUp() { theTerminal.hungUp = true; }
+
+void checkProgramEnd() {
+  checkEndRequest();
+  if (theTerminal.hungUp) endProgram();
 }
 
 void readWindowSize() {

@@ -11,6 +11,7 @@ struct Terminal {
   bool rawMode = false;
   int rows = 25;
   int columns = 80;
+  bool hungUp = false;  // its reads report a hang-up, or its writes failed with EIO
 };
 
 // Which of standard input and standard output are the console (the controlling terminal), noted
@@ -25,7 +26,8 @@ const ConsoleSetup& consoleSetup();
 
 // Opens the controlling terminal (/dev/tty), when there is one, and starts it with standard input
 // and output noted as the console where they are it. From here on a crash gives the terminal back
-// before the program dies.
+// before the program dies, and a stop (SIGTSTP, SIGTTIN, SIGTTOU) gives it back before the process
+// stops; SIGCONT tells that it goes on (takeContinueSignal).
 void openConsole();
 
 // The terminal that the program draws on and takes keys from (-1: none), and which of the
@@ -38,8 +40,16 @@ void enterRawMode();
 // Back to the settings found at start.
 void leaveRawMode();
 
-// Writes all bytes to the terminal; failures (a terminal gone away) are ignored.
+// Writes all bytes to the terminal. A failure with EIO notes that the terminal has hung up; the
+// program ends at its next poll or wait (checkProgramEnd). Other failures are ignored.
 void writeTerminal(std::string_view bytes);
+
+// The terminal has hung up: a read reported it.
+void noteTerminalHungUp();
+
+// Ends the program as endProgram does when an end signal has arrived or the terminal has hung up.
+// Every poll and wait looks at it; the end sequence never does.
+void checkProgramEnd();
 
 void readWindowSize();
 

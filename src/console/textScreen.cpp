@@ -307,7 +307,16 @@ void writeText(const Text& text) {
   writeTextOnScreen(text);
 }
 
-void soundBell() { writeConsoleDirect("\a"); }
+// On the console the bell rings with the next frame, so that a schedule full of bells cannot flood
+// the terminal; a redirected standard output gets it as a byte, in order with the rest.
+void soundBell() {
+  if (consoleSetup().outputIsConsole) {
+    ringBellWithNextFrame();
+    return;
+  }
+  writeStandardOutput("\a");
+  flushStandardOutput();
+}
 
 // Both act on the terminal at once: the program waits for a key or hands the terminal to a command
 // right after showing the cursor.
@@ -351,7 +360,7 @@ void writeConsoleDirect(std::string_view bytes) {
   renderFrame();
   writeStandardOutput(bytes);
   flushStandardOutput();
-  if (bytes.find_first_not_of('\a') != std::string_view::npos) noteDirectOutput();
+  noteDirectOutput();
   for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos; at = bytes.find("\r\n", at + 2)) {
     noteDirectLineEnd();
   }

@@ -87,7 +87,7 @@ struct ScreenEcho {
 void placeCursor(int row, int column);
 
 // Output straight to standard output, past the screen model, after the renderer's last frame
-// (the bell, the fatal report, the key prompt). The model's cursor moves down a row at each of its
+// (the fatal report, the key prompt, "*Break*"). The model's cursor moves down a row at each of its
 // line ends.
 void writeConsoleDirect(std::string_view bytes);
 

@@ -285,6 +285,19 @@ std::string currentHostDirectory() {
   return joinHostPath(table.hostRoot[table.currentDrive], table.currentDirectory[table.currentDrive]);
 }
 
+std::string existingHostDirectory() {
+  const std::string& root = table.hostRoot[table.currentDrive];
+  std::vector<std::string> names = splitRelative(table.currentDirectory[table.currentDrive]);
+  for (; !names.empty(); names.pop_back()) {
+    std::string directory = joinHostPath(root, joinRelative(names));
+    struct stat status {};
+    if (stat(directory.c_str(), &status) == 0 ? S_ISDIR(status.st_mode) : errno != ENOENT && errno != ENOTDIR) {
+      return directory;  // there, or failing for another reason, which the start reports
+    }
+  }
+  return root;
+}
+
 int driveOfPath(const Text& path) {
   DosPath split = splitDosPath(path);
   if (split.drive >= 26) return -1;

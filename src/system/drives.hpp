@@ -45,6 +45,10 @@ std::string hostFileName(const Text& dosName);
 // The host directory of the current directory of the current drive.
 std::string currentHostDirectory();
 
+// The same, or, when it does not exist any more (a command removed it), the nearest existing
+// directory above it on the drive, at worst the drive's root.
+std::string existingHostDirectory();
+
 // Makes `path` the current directory of its drive; the current drive stays. Error 75 when access
 // is refused, 76 for any other refusal (an empty path included).
 void changeDirectory(const Text& path, CallSite site = CallSite::current());

@@ -93,7 +93,9 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
   if (int failure = openDriveChannel(channel)) return failure;
   program.arguments.push_back(program.path);
   if (!commandLine.empty()) program.arguments.push_back(commandLine);
-  program.directory = currentHostDirectory();
+  // A command may have removed the current directory: the interpreter then starts above it, so
+  // that the "cd\" that follows a launch still runs.
+  program.directory = existingHostDirectory();
   program.environment = interpreterEnvironment(environ, channel, drives());
   program.keepOpen.push_back(channel.writeEnd);
 
@@ -113,9 +115,10 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
 }  // namespace
 
 
-// A SIGTERM or SIGHUP that arrives while the interpreter runs ends the program once the
-// interpreter has ended and the terminal is back: the interpreter is not cut off in the middle of
-// its command, and the timer's own end still restores the terminal.
+// A SIGTERM or SIGHUP that arrives while the interpreter runs, or a terminal that hung up
+// meanwhile, ends the program once the interpreter has ended and the terminal is back: the
+// interpreter is not cut off in the middle of its command, and the timer's own end still restores
+// the terminal.
 void runCommand(const Text& command, CallSite site) {
   serviceCall(site, [&] {
     Text tail = commandTail(command);
@@ -125,7 +128,7 @@ void runCommand(const Text& command, CallSite site) {
       TerminalHandOver handOver;
       failure = runInterpreter(interpreter, commandLineOf(tail));
     }
-    checkEndRequest();
+    checkProgramEnd();
     if (failure == ENOMEM || failure == EAGAIN) throwError(outOfMemory);
     if (failure != 0) throwError(illegalFunctionCall);
   });

@@ -1,5 +1,7 @@
 #include "system/startUp.hpp"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/errorTrap.hpp"
@@ -15,6 +17,16 @@
 namespace {
 
 constexpr const char* lineEndBytes = "\r\n";
+
+// A standard descriptor that is closed at start would be taken by the next file the program
+// opens: each is opened on /dev/null instead, so that a closed input is an input at its end and a
+// closed output swallows what is written to it.
+void openClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    // The lowest free descriptor, which is this one, as those below it are open by now.
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
 
 // The terminal in raw mode, the screen set up from the cursor position found on it.
 void startConsole() {
@@ -76,6 +88,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
 
 int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
   try {
+    openClosedStandardDescriptors();
     installSignalHandlers();
     startPace();
     startDrives();

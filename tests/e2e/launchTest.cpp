@@ -263,3 +263,22 @@ TEST_F(Launch, AnEmptyProgramNameOpensTheInterpreterUntilExit) {
   EXPECT_EQ(program.exitStatus().code, 0);
   EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
 }
+
+// A command that removes its own directory, as a clean-up job does: the "cd\" after it starts
+// the interpreter in the nearest directory above that still exists, and the cycle goes on.
+TEST_F(Launch, ACommandThatRemovesItsDirectoryLeavesTheCycleGoing) {
+  std::filesystem::create_directories(folder / "Tmp/Job");
+  writeSchedule("12:00:02", recordingCommand() + "; rm -rf ../Job", "C:\\TMP\\JOB", "Y");
+  PtyProgram program(timer(slowInterpreter()));
+  ASSERT_TRUE(program.waitForText("Current time 12:00:04"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Tmp/Job"));
+  std::vector<std::string> starts = linesOf(folder / "interpreters.txt");
+  std::vector<std::string> expected = {hostFolder("Tmp") + "/Job", hostFolder("Tmp")};
+  EXPECT_EQ(starts, expected);
+  EXPECT_EQ(program.output().find("Illegal function call"), std::string::npos);
+
+  program.sendSignal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+}

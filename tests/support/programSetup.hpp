@@ -5,12 +5,14 @@
 #include <vector>
 
 // What a test starts: a binary with its arguments, variables added to (or replacing those of) the
-// test's own environment, and the directory it starts in (the test's own when empty).
+// test's own environment, the directory it starts in (the test's own when empty), and the signals
+// that it finds blocked.
 struct ProgramSetup {
   std::string binary;
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;
   std::string workingDirectory;
+  std::vector<int> blockedSignals = {};  // blocked in the program from its start, as a parent can leave them
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

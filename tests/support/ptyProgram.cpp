@@ -12,6 +12,7 @@
 #include <vterm.h>
 
 #include "base/cp437.hpp"
+#include "base/text.hpp"
 
 namespace {
 
@@ -104,7 +105,7 @@ PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
 
 PtyProgram::~PtyProgram() {
   endChild(childPid, endStatus.has_value());
-  close(master);
+  if (master >= 0) close(master);
   close(slave);
   vterm_free(terminal);
 }
@@ -146,6 +147,10 @@ std::string PtyProgram::screenText() const {
 }
 
 void PtyProgram::send(std::string_view bytes) {
+  if (master < 0) {
+    ADD_FAILURE() << "input sent after the terminal hung up";
+    return;
+  }
   auto until = Clock::now() + generousDeadline;
   while (!bytes.empty()) {
     ssize_t written = write(master, bytes.data(), bytes.size());
@@ -179,7 +184,20 @@ void PtyProgram::resize(int rows, int columns) {
   ioctl(master, TIOCSWINSZ, &size);
 }
 
+void PtyProgram::writeToTerminal(std::string_view bytes) {
+  if (writeAll(slave, bytes) != 0) ADD_FAILURE() << "writing to the terminal failed";
+}
+
+void PtyProgram::hangUp() {
+  if (master >= 0) close(master);
+  master = -1;
+}
+
 void PtyProgram::pump(std::chrono::milliseconds wait) {
+  if (master < 0) {
+    if (wait.count() > 0) poll(nullptr, 0, static_cast<int>(wait.count()));
+    return;
+  }
   if (wait.count() > 0) {
     pollfd ready{master, POLLIN, 0};
     poll(&ready, 1, static_cast<int>(wait.count()));

@@ -56,6 +56,12 @@ class PtyProgram {
   void sendSignal(int number);
   // A new window size: the emulator follows, the kernel tells the program with SIGWINCH.
   void resize(int rows, int columns);
+  // Bytes that another program writes to the terminal (a shell while the program is stopped):
+  // they reach the emulator past the program.
+  void writeToTerminal(std::string_view bytes);
+  // The terminal goes away: its master side is closed, so that the program's reads report a
+  // hang-up and its writes fail. Nothing more reaches the emulator.
+  void hangUp();
 
   // Takes in the output that has arrived, answers the emulator's replies; waits for output at most
   // the given time first.

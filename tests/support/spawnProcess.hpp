@@ -31,6 +31,9 @@ pid_t spawnProgram(const ProgramSetup& setup, const ChildDescriptors& descriptor
 // The status of the child when it has ended (it is then reaped); no value while it runs.
 std::optional<ExitStatus> reapIfEnded(pid_t pid);
 
+// Whether the process is stopped (by SIGTSTP, SIGSTOP and the like) and not yet continued.
+bool isStopped(pid_t pid);
+
 // Kills the child's whole process group, so that what it started goes too, and reaps the child.
 ExitStatus killAndReap(pid_t pid);
 

@@ -9,6 +9,7 @@ inline constexpr std::string_view enter = "\r";
 inline constexpr std::string_view backspace = "\x7f";
 inline constexpr std::string_view escape = "\x1b";
 inline constexpr std::string_view ctrlC = "\x03";
+inline constexpr std::string_view ctrlZ = "\x1a";
 inline constexpr std::string_view up = "\x1b[A";
 inline constexpr std::string_view down = "\x1b[B";
 inline constexpr std::string_view right = "\x1b[C";

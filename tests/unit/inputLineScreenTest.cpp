@@ -157,12 +157,14 @@ TEST_F(InputLineScreen, WaitingCharactersAreTakenSixteenAtATime) {
 }
 
 TEST_F(InputLineScreen, AGroupThatWouldPassTheLimitIsRefusedWhole) {
+  framesToOutput();
   for (int i = 0; i < 25; ++i) keys.burst(std::vector<KeyCode>(10, "a"));
   keys.burst(std::vector<KeyCode>(16, "b"));
   keys.burst(std::vector<KeyCode>(5, "c"));
   keys.press({enter});
   EXPECT_EQ(inputLine("Q", keys.lineKeys()), std::string(250, 'a') + "ccccc");
-  EXPECT_EQ(std::count(output().begin(), output().end(), '\a'), 1);
+  const std::string& shown = output();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 1);
 }
 
 TEST_F(InputLineScreen, AKeyOtherThanACharacterEndsTheGroupAndIsKept) {

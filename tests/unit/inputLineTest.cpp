@@ -72,10 +72,12 @@ TEST_F(InputLine, BreakKeysEndTheProgramBehindTheLine) {
 }
 
 TEST_F(InputLine, BeepsForRefusedKeys) {
+  framesToOutput();
   keys.press({extendedKey(72), controlKey(7)});
   keys.type(std::string(255, 'x') + "y\r");
   EXPECT_EQ(inputLine("Q", keys.lineKeys()), std::string(255, 'x'));
-  EXPECT_EQ(std::count(output().begin(), output().end(), '\a'), 3);
+  const std::string& shown = output();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 3);
 }
 
 // Standard input and output redirected.

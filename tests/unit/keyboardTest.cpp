@@ -47,7 +47,7 @@ class ProgramSignalHandlers {
   ProgramSignalHandlers& operator=(const ProgramSignalHandlers&) = delete;
 
  private:
-  const std::vector<int> signals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+  const std::vector<int> signals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGPIPE,
                                     SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
   std::vector<struct sigaction> saved = std::vector<struct sigaction>(signals.size());
   std::terminate_handler savedTerminate = nullptr;
@@ -187,14 +187,18 @@ TEST_F(Keyboard, WaitKeyTakesALoneEscAsTheEscKey) {
   EXPECT_EQ(waitKey(), "\033");
 }
 
-TEST_F(Keyboard, WaitKeyEndsTheProgramWhenTheTerminalHangsUp) {
+TEST_F(Keyboard, PollAndWaitEndTheProgramWhenTheTerminalHangsUp) {
   close(master);
   master = -1;
-  try {
-    waitKey();
-    FAIL() << "waitKey returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, 0);
+  for (KeyCode (*take)() : {pollKey, waitKey}) {
+    startTerminal(slave, ConsoleSetup{true, true});
+    std::this_thread::sleep_for(3ms);  // pollKey looks at the terminal at most every millisecond
+    try {
+      take();
+      FAIL() << "the key was taken";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exitCode, 0);
+    }
   }
 }
 
@@ -297,13 +301,13 @@ TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
   }
 }
 
-TEST_F(RedirectedInput, ReadInputByteShowsThePromptBeforeItWaits) {
+TEST_F(RedirectedInput, ReadInputKeyShowsThePromptBeforeItWaits) {
   CapturedOutput output;
   writeStandardOutput("Enter? ");
   input("z", true);
-  EXPECT_EQ(readInputByte(), 'z');
+  EXPECT_EQ(readInputKey(), "z");
   EXPECT_EQ(output.text(), "Enter? ");
-  EXPECT_EQ(readInputByte(), std::nullopt);
+  EXPECT_EQ(readInputKey(), "");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "lineInputFeed.hpp"
 
 #include <stdexcept>
+#include <unistd.h>
 
 #include "console/inputLine.hpp"
+#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
@@ -34,11 +36,11 @@ KeyCode feedTakeWaitingKey() {
   return key;
 }
 
-std::optional<unsigned char> feedReadInputByte() {
-  if (feed->bytes.empty()) return std::nullopt;
-  auto byte = static_cast<unsigned char>(feed->bytes.front());
+KeyCode feedReadInputKey() {
+  if (feed->bytes.empty()) return {};
+  KeyCode key(1, feed->bytes.front());
   feed->bytes.erase(0, 1);
-  return byte;
+  return key;
 }
 
 void feedDiscardTypeAhead() {
@@ -73,7 +75,7 @@ void LineInputFeed::burst(const std::vector<KeyCode>& keys) {
 }
 
 LineKeys LineInputFeed::lineKeys() const {
-  return LineKeys{feedWaitKey, feedTakeWaitingKey, feedReadInputByte, feedDiscardTypeAhead};
+  return LineKeys{feedWaitKey, feedTakeWaitingKey, feedReadInputKey, feedDiscardTypeAhead};
 }
 
 KeyCode extendedKey(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
@@ -110,3 +112,8 @@ const std::string& LineInputTest::output() {
 }
 
 void LineInputTest::useConsole(bool input, bool output) { startTerminal(-1, ConsoleSetup{input, output}); }
+
+void LineInputTest::framesToOutput() {
+  startTerminal(STDOUT_FILENO, ConsoleSetup{true, true});
+  startRenderer();
+}

@@ -64,6 +64,10 @@ class LineInputTest : public ::testing::Test {
   // Which of the standard streams are the console, for the rest of the test.
   static void useConsole(bool input, bool output);
 
+  // The renderer's frames go to standard output as well, as they would to the terminal, so that
+  // the bells that ring with them show there.
+  static void framesToOutput();
+
   LineInputFeed keys;
   std::optional<CapturedOutput> captured;
   std::string outputSoFar;

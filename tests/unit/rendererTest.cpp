@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -386,6 +387,48 @@ TEST_F(RendererTest, WithoutATerminalNoFrameFallsDue) {
   startCleared();
   printAt(2, 2, "never drawn");
   EXPECT_FALSE(timeToFrameDue());
+}
+
+TEST_F(RendererTest, BellsRingOncePerFrameAndNeverHurryOne) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  probe.frame();
+  printAt(2, 2, "\a rung \a");
+  soundBell();
+  renderFrameIfDue();
+  EXPECT_EQ(probe.take(), "") << "the bells wait for the frame that is due";
+  usleep(20'000);
+  renderFrameIfDue();
+  std::string bytes = probe.take();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+  EXPECT_EQ(probe.text(2, 2, 6), U" rung ");
+  soundBell();
+  EXPECT_EQ(probe.frame(), "\a") << "a bell alone is a frame of its own";
+  EXPECT_EQ(probe.frame(), "");
+}
+
+// Frames that fall due wait while the byte budget is spent, whoever drew the frames that spent it.
+TEST_F(RendererTest, FramesThatFallDueWaitWhileTheByteBudgetIsSpent) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  std::size_t sent = 0;
+  for (int frame = 0; frame < 25; ++frame) {
+    for (int row = 1; row <= 25; ++row) printAt(row, 1, std::string(80, static_cast<char>('a' + frame % 2)));
+    sent += probe.frame().size();
+  }
+  // 20 KB a second, beyond an allowance of a few KB.
+  double owedSeconds = static_cast<double>(sent) / 20000;
+  int wait = renderFrameBeforeWait();
+  EXPECT_GT(wait, 1000 * (owedSeconds - 0.5));
+  EXPECT_LE(wait, 1000 * owedSeconds);
+  printAt(2, 2, "later");
+  usleep(20'000);
+  renderFrameIfDue();
+  EXPECT_EQ(probe.take(), "");
+  int later = renderFrameBeforeWait();
+  EXPECT_GT(later, 0);
+  EXPECT_LT(later, wait);
+  EXPECT_EQ(probe.take(), "");
 }
 
 TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {

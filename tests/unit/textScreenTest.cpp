@@ -311,15 +311,12 @@ TEST_F(TextScreenTest, TheCursorIsHiddenByEveryMoveAndWrite) {
 }
 
 TEST_F(TextScreenTest, TheBellLeavesTheModelAlone) {
-  CapturedOutput output;
   clearScreen();
   moveCursor(3, 4);
   printText("a");
   TextScreen before = textScreen();
   soundBell();
   printText(std::string("\a"));
-  flushStandardOutput();
-  EXPECT_EQ(output.text(), "\a\a");
   before.cursorShown = textScreen().cursorShown;
   before.rowChanged = textScreen().rowChanged;
   EXPECT_EQ(textScreen().cells, before.cells);
@@ -363,12 +360,13 @@ class RedirectedOutputTest : public TextScreenTest {
 };
 
 TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
+  soundBell();
   printText("ab\ncd\r");
   writeText(std::string("\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe", 10));
   writeCharacter(13);
   printLine("e");
   lineEnd();
-  EXPECT_EQ(written(), std::string("ab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\ne\r\n\r\n", 25));
+  EXPECT_EQ(written(), std::string("\aab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\ne\r\n\r\n", 26));
   EXPECT_FALSE(textScreen().firstUseDone) << "the screen was not touched";
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
 }

@@ -1,0 +1,238 @@
+// The timer never strands or floods its terminal: a stop gives the terminal back and the continue
+// takes it again with the whole screen drawn afresh; bells and resize storms stay within the
+// terminal's share of frames and bytes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+#include "support/ptyProgram.hpp"
+#include "support/scratchFolder.hpp"
+#include "support/terminalKeys.hpp"
+#include "support/terminalSettings.hpp"
+#include "support/timerRun.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string firstQuestion = "Would You Like To Change The Event Time or Abort?";
+
+std::string aSchedule() { return scheduleFileText({"12:00:00", "echo hi", "C:\\", "Y"}); }
+
+bool isRaw(const termios& settings) { return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+void openDialog(PtyProgram& program) {
+  ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
+  program.send(terminalKeys::f1);
+  ASSERT_TRUE(program.waitForText(firstQuestion));
+  ASSERT_TRUE(program.waitFor([&] { return program.cursor().visible; }, "the cursor at the prompt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The processes that a process started, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether the process still runs (or is stopped) as the leader of its own process group.
+bool leadsItsGroup(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  char state = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  fields >> state >> parent >> group;
+  return state != 0 && state != 'Z' && group == pid;
+}
+
+// The timer run as a job of a shell with job control, as a user runs it: the shell's `fg`, after
+// a line typed at its `read`, continues the timer once a stop has given the shell its terminal
+// back. The timer has a process group of its own, which this kills at the end.
+class ShellJob {
+ public:
+  explicit ShellJob(const ScratchFolder& folder) : program(jobSetup(folder)) {}
+  ~ShellJob() {
+    if (timer > 0 && leadsItsGroup(timer)) kill(-timer, SIGKILL);
+  }
+  ShellJob(const ShellJob&) = delete;
+  ShellJob& operator=(const ShellJob&) = delete;
+
+  ::testing::AssertionResult findTimer() {
+    return program.waitFor(
+        [&] {
+          std::vector<pid_t> children = childrenOf(program.pid());
+          timer = children.empty() ? -1 : children.front();
+          return timer > 0;
+        },
+        "the timer's start");
+  }
+
+  PtyProgram program;
+  pid_t timer = -1;
+
+ private:
+  static ProgramSetup jobSetup(const ScratchFolder& folder) {
+    ProgramSetup setup = timerInFolder(folder);
+    setup.arguments = {"-c", "set -m; \"$0\"; read line; fg", setup.binary};
+    setup.binary = "/bin/bash";
+    return setup;
+  }
+};
+
+}  // namespace
+
+// While stopped the terminal is as it was before the start; after the shell's `fg` it is raw
+// again, and the dialog stands on it again in full although the shell wrote over it meanwhile.
+TEST(StopAndContinue, GiveTheTerminalBackAndTakeItAgain) {
+  for (int stopSignal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE("stopped by signal " + std::to_string(stopSignal));
+    ScratchFolder folder;
+    writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+    ShellJob job(folder);
+    PtyProgram& program = job.program;
+    openDialog(program);
+    ASSERT_TRUE(job.findTimer());
+    ASSERT_TRUE(isRaw(program.currentSettings()));
+
+    kill(-job.timer, stopSignal);
+    ASSERT_TRUE(program.waitFor([&] { return isStopped(job.timer); }, "the stop"));
+    ASSERT_TRUE(program.waitForText("Stopped"));
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+    EXPECT_TRUE(program.cursor().visible);
+    EXPECT_EQ(program.cursor().shape, 1) << "the terminal's default shape";
+    // The shell's screen over the dialog; the line it reads makes it continue the timer.
+    program.writeToTerminal("\033[H\033[2J");
+    program.send("typed at the shell\r");
+
+    ASSERT_TRUE(program.waitFor([&] { return isRaw(program.currentSettings()); }, "raw mode again"));
+    ASSERT_TRUE(program.waitFor(
+        [&] {
+          return program.rowText(1) == "                            Compliments" &&
+                 program.rowText(2) == "                                Of" &&
+                 program.rowText(program.cursor().row) == firstQuestion && program.cursor().visible;
+        },
+        "the whole dialog drawn again"));
+
+    // Ctrl+Z is an ordinary key in raw mode: typed into the line, it shows as its symbol.
+    program.send(terminalKeys::ctrlZ);
+    ASSERT_TRUE(program.waitForText(firstQuestion + " \u2192"));
+    kill(job.timer, SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0) << "the timer's, through fg";
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+  }
+}
+
+namespace {
+
+// The time that the roving clock shows, in seconds since midnight; -1 while it shows none.
+long long shownClockTime(const PtyProgram& program) {
+  const std::string label = "Current time ";
+  for (int row = 1; row <= program.rows(); ++row) {
+    std::string text = program.rowText(row);
+    std::size_t at = text.find(label);
+    if (at != std::string::npos) return secondsOfTimeText(text.substr(at + label.size(), 8));
+  }
+  return -1;
+}
+
+// What reached the terminal over a stretch of the test's time.
+struct Share {
+  double seconds = 0;
+  std::size_t bytes = 0;
+  int bells = 0;
+};
+
+// The most that the cap allows over that stretch: about 60 frames (and so bells) and 20 KB a
+// second, and on top the byte budget's allowance (it may be full when the stretch begins) and a
+// frame.
+void expectWithinTheCap(const Share& share) {
+  EXPECT_LE(share.bells, 60 * share.seconds + 2) << share.seconds << " s";
+  EXPECT_LE(static_cast<double>(share.bytes), 20000 * share.seconds + 6000) << share.seconds << " s";
+}
+
+// Where a stretch begins.
+struct Mark {
+  Clock::time_point time;
+  std::size_t bytes;
+  int bells;
+};
+
+Mark markOf(const PtyProgram& program) { return {Clock::now(), program.bytesReceived(), program.bells()}; }
+
+Share since(const PtyProgram& program, const Mark& mark) {
+  return {std::chrono::duration<double>(Clock::now() - mark.time).count(), program.bytesReceived() - mark.bytes,
+          program.bells() - mark.bells};
+}
+
+}  // namespace
+
+// An event time that holds the bell rings it at every place of the clock; the bells go out with
+// the frames, at most one each, and every line of the place is drawn.
+TEST(TerminalShare, BellsInTheEventTimeStayWithinTheCap) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({"\aAlarm", "echo hi", "C:\\", "Y"}));
+  PtyProgram program(timerInFolder(folder));
+  ASSERT_TRUE(program.waitForText("Time For Scheduled Event Alarm"));
+  ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
+  long long first = -1;
+  ASSERT_TRUE(program.waitFor([&] { return (first = shownClockTime(program)) >= 0; }, "the clock"));
+  Mark start = markOf(program);
+  ASSERT_TRUE(program.waitFor(
+      [&] {
+        long long now = shownClockTime(program);
+        return now >= 0 && (now - first + 86400) % 86400 >= 2;
+      },
+      "two seconds of the clock"));
+  Share share = since(program, start);
+  EXPECT_GT(share.bells, 0);
+  expectWithinTheCap(share);
+  program.sendSignal(SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+}
+
+// Hundreds of resizes at a prompt: the dialog is drawn again for the size that the terminal
+// settles at, with no more frames meanwhile than the cap allows.
+TEST(TerminalShare, AResizeStormAtAPromptStaysWithinTheCap) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+  PtyProgram program(timerInFolder(folder));
+  openDialog(program);
+  std::size_t before = program.output().size();
+  Mark start = markOf(program);
+  for (int resize = 0; resize < 400; ++resize) {
+    program.resize(resize % 2 == 0 ? 24 : 25, 80);
+    program.pump(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(program.waitFor(
+      [&] {
+        return program.rowText(1) == "                            Compliments" &&
+               program.rowText(program.cursor().row) == firstQuestion && program.cursor().visible;
+      },
+      "the dialog drawn for the last size"));
+  Share share = since(program, start);
+  std::string drawn = program.output().substr(before);
+  int repaints = 0;
+  for (std::size_t at = drawn.find("Compliments"); at != std::string::npos; at = drawn.find("Compliments", at + 1)) {
+    ++repaints;
+  }
+  EXPECT_GE(repaints, 1);
+  EXPECT_LE(repaints, 60 * share.seconds + 2) << share.seconds << " s";
+  expectWithinTheCap(share);
+}
