@@ -26,7 +26,8 @@ void waitAnyKey();
 // One byte of redirected standard input; none at its end.
 std::optional<unsigned char> readInputByte();
 
-// Asks the terminal where its cursor stands (a short wait for the answer).
+// Asks the terminal where its cursor stands (a short wait for the answer); a terminal that is not
+// drawn on is not asked.
 std::optional<CursorReport> askCursorPosition();
 
 // The keyboard as the program starts on its terminal: no key waits.

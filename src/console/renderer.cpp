@@ -87,7 +87,9 @@ void appendFullScrollRegion(std::string& out) { out += "\033[r"; }
 
 void appendCursorVisible(std::string& out, bool visible) { out += visible ? "\033[?25h" : "\033[?25l"; }
 
+// Only to a terminal that takes it: to others it means nothing, or shows as text.
 void appendCursorStyle(std::string& out, int style) {
+  if (!terminal().takesCursorShape) return;
   out += "\033[";
   appendNumber(out, style);
   out += " q";
@@ -374,7 +376,7 @@ void drawFrame(long long now) {
 }  // namespace
 
 void renderFrame() {
-  if (terminal().fd < 0) {
+  if (!terminal().showsScreen) {
     dropModelChanges();
     return;
   }
@@ -382,7 +384,7 @@ void renderFrame() {
 }
 
 void renderFrameIfDue() {
-  if (terminal().fd < 0) return;
+  if (!terminal().showsScreen) return;
   long long now = monotonicNow();
   if (state.haveFrameTime && now - state.frameTime < frameInterval) return;
   drawFrame(now);
@@ -390,7 +392,7 @@ void renderFrameIfDue() {
 
 void renderLastFrame() {
   renderFrame();
-  if (terminal().fd < 0) return;
+  if (!terminal().showsScreen) return;
   frame.clear();
   appendCursorStyle(frame, terminalDefaultCursor);
   appendCursorVisible(frame, true);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
-// what the terminal shows. Nothing happens without a display.
+// what the terminal shows. Nothing happens without a display, or on a terminal that is not drawn
+// on.
 void renderFrame();
 
 // A frame when the last one is at least a frame interval old (about 60 frames a second).
