@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -23,6 +24,15 @@ ProgramSetup timerWithSchedule(const ScratchFolder& folder, const Environment& v
   ProgramSetup setup = timerInFolder(folder);
   addEnvironment(setup, variables);
   return setup;
+}
+
+// The first bytes of a file that grows faster than a test could read it whole.
+std::string fileStart(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(4096, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 // Ends the timer at its clock with SIGTERM, which gives the terminal back: the default cursor
@@ -77,7 +87,7 @@ TEST(TerminalType, WithOutputRedirectedATerminalIsDrawnOnOnlyWhenItsTypeCanShowT
     setup.binary = "/bin/sh";
     setup.arguments = {"-c", "exec \"$0\" >\"$1\"", timer.binary, screens};
     PtyProgram program(setup);
-    endAtTheClock(program, [&] { return readFileBytes(screens).find("Current time") != std::string::npos; });
+    endAtTheClock(program, [&] { return fileStart(screens).find("Current time") != std::string::npos; });
     EXPECT_EQ(!program.output().empty(), testCase.drawnOn) << visibleBytes(program.output());
   }
 }
