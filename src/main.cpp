@@ -37,6 +37,8 @@ constexpr const char* helpText =
     "                      unset, empty or 0 for the busy count\n"
     "  COMSPEC             the command interpreter, a DOS path; Z:\\TARNWICK-COMMAND\n"
     "                      when it is not set\n"
+    "  TERM                the terminal's type; one that cannot show the screen\n"
+    "                      (dumb, a hardcopy type) is refused\n"
     "  TZ                  the time zone of the clock\n"
     "\n"
     "Keys:\n"

@@ -34,7 +34,8 @@ void waitAnyKey();
 // signal, or a terminal that has hung up, ends the program at every byte.
 KeyCode readInputKey();
 
-// Asks the terminal where its cursor stands (a short wait for the answer).
+// Asks the terminal where its cursor stands (a short wait for the answer); a terminal that is not
+// drawn on is not asked.
 std::optional<CursorReport> askCursorPosition();
 
 // The keyboard as the program starts on its terminal: no key waits.

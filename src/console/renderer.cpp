@@ -87,7 +87,9 @@ void appendFullScrollRegion(std::string& out) { out += "\033[r"; }
 
 void appendCursorVisible(std::string& out, bool visible) { out += visible ? "\033[?25h" : "\033[?25l"; }
 
+// Only to a terminal that takes it: to others it means nothing, or shows as text.
 void appendCursorStyle(std::string& out, int style) {
+  if (!terminal().takesCursorShape) return;
   out += "\033[";
   appendNumber(out, style);
   out += " q";
@@ -427,7 +429,7 @@ void noteTerminalContinued() {
 }  // namespace
 
 void renderFrame() {
-  if (terminal().fd < 0) {
+  if (!terminal().showsScreen) {
     dropModelChanges();
     state.bellOwed = false;
     return;
@@ -436,7 +438,7 @@ void renderFrame() {
 }
 
 void renderFrameIfDue() {
-  if (terminal().fd < 0) return;
+  if (!terminal().showsScreen) return;
   long long now = monotonicNow();
   if (nanosecondsUntilDue(now) > 0) return;
   drawFrame(now);
@@ -468,7 +470,7 @@ void takeTerminalSignals() {
 
 void renderLastFrame() {
   renderFrame();
-  if (terminal().fd < 0) return;
+  if (!terminal().showsScreen) return;
   frame.clear();
   appendCursorStyle(frame, terminalDefaultCursor);
   appendCursorVisible(frame, true);

@@ -3,7 +3,8 @@
 #include <optional>
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
-// what the terminal shows. Nothing happens without a display.
+// what the terminal shows. Nothing happens without a display, or on a terminal that is not drawn
+// on.
 void renderFrame();
 
 // A frame when one is due: at most about 60 frames and 20 KB a second, whatever the program does

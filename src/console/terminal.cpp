@@ -20,8 +20,9 @@ std::string outputBuffer;
 
 constexpr std::size_t outputBufferLimit = 64 * 1024;
 
-// The full scroll region (kept cursor), a visible cursor, the default cursor shape.
-constexpr char restoreBytes[] = "\0337\033[r\0338\033[?25h\033[0 q";
+// The full scroll region (kept cursor), a visible cursor; the default cursor shape.
+constexpr char restoreBytes[] = "\0337\033[r\0338\033[?25h";
+constexpr char defaultShapeBytes[] = "\033[0 q";
 
 // Whether a descriptor is the controlling terminal itself: a terminal whose session can be asked
 // for only from inside that session.
@@ -94,12 +95,25 @@ void openConsole() {
   giveBackOnCrash();
   giveBackOnStop();
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  startTerminal(fd, fd < 0 ? ConsoleSetup{} : ConsoleSetup{isConsole(STDIN_FILENO), isConsole(STDOUT_FILENO)});
+  if (fd < 0) {
+    startTerminal(fd, ConsoleSetup{});
+    return;
+  }
+  ConsoleSetup streams{isConsole(STDIN_FILENO), isConsole(STDOUT_FILENO)};
+  TerminalType type = terminalTypeOf(std::getenv("TERM"));
+  if (streams.outputIsConsole && !type.showsScreen) {
+    // Refused before the terminal is touched: the end finds no terminal to give back.
+    close(fd);
+    startUpFailure(type.refusal);
+  }
+  startTerminal(fd, streams, type);
 }
 
-void startTerminal(int fd, ConsoleSetup streams) {
+void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
   theTerminal = Terminal{};
   theTerminal.fd = fd;
+  theTerminal.showsScreen = fd >= 0 && type.showsScreen;
+  theTerminal.takesCursorShape = type.takesCursorShape;
   if (fd >= 0) theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
   readWindowSize();
   setup = streams;
@@ -144,8 +158,11 @@ void readWindowSize() {
 
 void restoreTerminalFromSignal() {
   if (theTerminal.fd < 0) return;
-  ssize_t ignored = write(theTerminal.fd, restoreBytes, sizeof restoreBytes - 1);
-  (void)ignored;
+  if (theTerminal.showsScreen) {
+    ssize_t ignored = write(theTerminal.fd, restoreBytes, sizeof restoreBytes - 1);
+    if (theTerminal.takesCursorShape) ignored = write(theTerminal.fd, defaultShapeBytes, sizeof defaultShapeBytes - 1);
+    (void)ignored;
+  }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
 }
 

@@ -2,10 +2,14 @@
 #include <string_view>
 #include <termios.h>
 
+#include "console/terminalType.hpp"
+
 // The controlling terminal, when the program has one: its descriptor, its settings found at start
-// and its size.
+// and its size, and what its type takes: the screen is drawn on it only when the type can show it.
 struct Terminal {
   int fd = -1;
+  bool showsScreen = false;
+  bool takesCursorShape = false;
   bool haveStartSettings = false;
   termios startSettings{};
   bool rawMode = false;
@@ -27,12 +31,15 @@ const ConsoleSetup& consoleSetup();
 // Opens the controlling terminal (/dev/tty), when there is one, and starts it with standard input
 // and output noted as the console where they are it. From here on a crash gives the terminal back
 // before the program dies, and a stop (SIGTSTP, SIGTTIN, SIGTTOU) gives it back before the process
-// stops; SIGCONT tells that it goes on (takeContinueSignal).
+// stops; SIGCONT tells that it goes on (takeContinueSignal). A type (TERM) that cannot show the
+// screen is a start-up failure when standard output is the terminal, raised before anything is
+// written to it or changed on it; with standard output redirected, such a terminal is never drawn
+// on and serves for keys only.
 void openConsole();
 
-// The terminal that the program draws on and takes keys from (-1: none), and which of the
-// standard streams are the console: its settings and its size are noted.
-void startTerminal(int fd, ConsoleSetup streams);
+// The terminal that the program takes keys from and draws on (-1: none), of the given type, and
+// which of the standard streams are the console: its settings and its size are noted.
+void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type = {});
 
 // No echo, no line discipline, no signal keys, no flow control.
 void enterRawMode();
@@ -54,7 +61,8 @@ void checkProgramEnd();
 void readWindowSize();
 
 // The terminal's settings, a visible cursor in its default shape and the full scroll region, from
-// inside a signal handler (async-signal-safe).
+// inside a signal handler (async-signal-safe). A terminal that is not drawn on gets its settings
+// only, and one that takes no cursor shape no shape.
 void restoreTerminalFromSignal();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.

@@ -238,6 +238,11 @@ const DriveTable& drives() { return table; }
 
 void setDrives(const DriveTable& newTable) { table = newTable; }
 
+std::string driveSetting(int drive) {
+  std::string value = driveVariableValue(drive);
+  return value.empty() ? value : driveVariable(drive) + "=" + value;
+}
+
 std::optional<DriveTable> mappedDrives(const std::string& startDirectory) {
   DriveTable mapped;
   std::string start = canonicalDirectory(startDirectory);
@@ -262,7 +267,7 @@ void checkDriveVariables() {
     if (value.empty()) continue;
     struct stat status {};
     int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-    if (failure != 0) startUpFailure(driveVariable(drive) + "=" + value + ": " + std::strerror(failure));
+    if (failure != 0) startUpFailure(driveSetting(drive) + ": " + std::strerror(failure));
   }
 }
 
@@ -274,9 +279,9 @@ void startDrives() {
   }
   std::optional<DriveTable> mapped = mappedDrives(start);
   if (!mapped) {
-    std::string drive = driveVariableValue(2);
+    std::string drive = driveSetting(2);
     startUpFailure(std::string(start) + ": the start directory lies on no drive" +
-                   (drive.empty() ? "" : " (TARNWICK_DRIVE_C=" + drive + ")"));
+                   (drive.empty() ? "" : " (" + drive + ")"));
   }
   table = *mapped;
 }

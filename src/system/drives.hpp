@@ -28,6 +28,10 @@ void setDrives(const DriveTable& table);
 // directory. A start directory on no drive is a start-up failure.
 void startDrives();
 
+// "TARNWICK_DRIVE_<L>=<value>" for a drive whose variable is set (and not empty); else empty. For
+// the texts of start-up failures.
+std::string driveSetting(int drive);
+
 // The drive table of a start in the host directory `startDirectory`, with the drives mapped as
 // startDrives maps them (drive Z: is the interpreter's directory unless TARNWICK_DRIVE_Z is set).
 // Roots that do not exist leave their drive unmapped. None when the start directory lies on no

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,25 @@ const char* firstComspec(char** environment) {
     if (std::strncmp(*entry, comspecPrefix, comspecPrefixLength) == 0) return *entry;
   }
   return nullptr;
+}
+
+constexpr int driveZ = 'Z' - 'A';
+
+// Why the project's own interpreter on drive Z: cannot be started (0 when it can), and the host
+// path that says so: the file found for it, or the one that the folder of drive Z: lacks.
+int ownInterpreterFailure(std::string& path) {
+  const std::string& root = drives().hostRoot[driveZ];
+  path = joinHostPath(root.empty() ? interpreterHostDirectory() : root, interpreterFileName);
+  try {
+    std::string found = hostFileName(ownInterpreterPath());  // its name matches in any case
+    if (access(found.c_str(), F_OK) == 0) path = found;
+  } catch (const RuntimeError&) {
+    // drive Z: is not mapped, or its folder cannot be read: the plain path tells why
+  }
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // More than any drive table needs; a longer hand-back is not a table of ours.
@@ -166,7 +186,14 @@ Text interpreterPath() { return interpreterPath(environ); }
 Text ownInterpreterPath() { return upperCase(Text("Z:\\") + interpreterFileName); }
 
 void provideComspec() {
-  if (firstComspec(environ) == nullptr) setenv("COMSPEC", ownInterpreterPath().c_str(), 1);
+  if (firstComspec(environ) != nullptr) return;
+  std::string path;
+  if (int failure = ownInterpreterFailure(path)) {
+    std::string drive = driveSetting(driveZ);
+    startUpFailure(path + ": " + std::strerror(failure) + " (the command interpreter " + ownInterpreterPath() +
+                   ", as COMSPEC is not set" + (drive.empty() ? "" : "; " + drive) + ")");
+  }
+  setenv("COMSPEC", ownInterpreterPath().c_str(), 1);
 }
 
 

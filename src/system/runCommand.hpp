@@ -14,7 +14,9 @@
 void runCommand(const Text& command, CallSite site = CallSite::current());
 
 // Puts a COMSPEC that names the project's interpreter on drive Z: into the environment when the
-// environment has none (at start, as a DOS boot would).
+// environment has none (at start, as a DOS boot would). That interpreter must be there to start
+// then: a start-up failure otherwise, naming its host path and the cause. A COMSPEC that the
+// environment has is left as it is; only a command's start finds out whether it works.
 void provideComspec();
 
 // The longest command text that the interpreter's command line can carry.

@@ -1,6 +1,7 @@
 // Prompted line input in a real terminal, through a small program that asks for one line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/ptyProgram.hpp"
@@ -11,10 +12,13 @@
 
 namespace {
 
+// The driver starts as the timer does: drive Z: must hold the interpreter, which does not lie
+// beside the driver.
 ProgramSetup asking(const ScratchFolder& folder, int row, int column, const std::string& prompt) {
+  std::string interpreterFolder = std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
   return {INPUT_LINE_DRIVER,
           {std::to_string(row), std::to_string(column), prompt},
-          {{"TARNWICK_DRIVE_C", folder.path}},
+          {{"TARNWICK_DRIVE_C", folder.path}, {"TARNWICK_DRIVE_Z", interpreterFolder}},
           folder.path};
 }
 

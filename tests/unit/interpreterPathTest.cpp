@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "system/drives.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
@@ -38,8 +40,13 @@ TEST(Comspec, TheFirstStringThatBeginsWithComspecInCapitalsNamesTheInterpreter) 
   }
 }
 
-// At start a COMSPEC is put into an environment that has none; one that is there stays.
+// At start a COMSPEC is put into an environment that has none (the interpreter it names is on
+// drive Z:); one that is there stays.
 TEST(Comspec, StartUpProvidesTheProjectsInterpreterOnlyWhenThereIsNone) {
+  DriveTable savedDrives = drives();
+  DriveTable withInterpreter = savedDrives;
+  withInterpreter.hostRoot['Z' - 'A'] = std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
+  setDrives(withInterpreter);
   const char* found = getenv("COMSPEC");
   std::string saved = found != nullptr ? found : "";
   unsetenv("COMSPEC");
@@ -55,4 +62,5 @@ TEST(Comspec, StartUpProvidesTheProjectsInterpreterOnlyWhenThereIsNone) {
   } else {
     unsetenv("COMSPEC");
   }
+  setDrives(savedDrives);
 }

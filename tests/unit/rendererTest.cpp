@@ -27,7 +27,8 @@ namespace {
 // size matters), and everything written is fed into a libvterm screen of the same size.
 class TerminalProbe {
  public:
-  TerminalProbe(int rows, int columns, bool pseudoTerminal = false) : rows_(rows), columns_(columns) {
+  TerminalProbe(int rows, int columns, bool pseudoTerminal = false, const TerminalType& type = {})
+      : rows_(rows), columns_(columns) {
     // A pipe has no size: the terminal then counts as 80 x 25.
     if (pseudoTerminal || rows != 25 || columns != 80) {
       winsize size{};
@@ -47,7 +48,7 @@ class TerminalProbe {
       writeFd_ = fds[1];
     }
     fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
-    startTerminal(writeFd_, consoleSetup());
+    startTerminal(writeFd_, consoleSetup(), type);
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -338,6 +339,32 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
   EXPECT_EQ(bytes.substr(bytes.size() - ending.size()), ending);
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursor(), std::make_pair(6, 13));
+}
+
+TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
+  TerminalProbe probe(25, 80, false, TerminalType{true, false, {}});
+  startCleared();
+  printAt(4, 10, "prompt? ");
+  showCursor();
+  showCursor(CursorShape::insert);
+  printAt(6, 3, "last words");
+  restoreScreenAtEnd();
+  restoreTerminalFromSignal();
+  std::string bytes = probe.take();
+  EXPECT_EQ(bytes.find(" q"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("last words"), std::string::npos);
+  EXPECT_TRUE(probe.cursorVisible);
+}
+
+TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
+  TerminalProbe probe(25, 80, false, TerminalType{false, false, "TERM=dumb: cannot"});
+  startCleared();
+  printAt(4, 10, "prompt? ");
+  showCursor();
+  renderFrame();
+  restoreScreenAtEnd();
+  restoreTerminalFromSignal();
+  EXPECT_EQ(probe.take(), "");
 }
 
 TEST_F(RendererTest, AfterDirectOutputFramesPaintNothing) {

@@ -1,0 +1,62 @@
+#include "console/terminalType.hpp"
+
+#include <string_view>
+
+// Last: terminfo's header defines every capability's name as a macro.
+#include <term.h>
+
+namespace {
+
+// Families whose members take the cursor shape, as "xterm" or "xterm-256color" name them.
+constexpr std::string_view shapeFamilies[] = {"xterm", "tmux", "screen", "vte", "linux"};
+
+bool inShapeFamily(std::string_view name) {
+  for (std::string_view family : shapeFamilies) {
+    if (name.substr(0, family.size()) != family) continue;
+    if (name.size() == family.size() || name[family.size()] == '-' || name[family.size()] == '.') return true;
+  }
+  return false;
+}
+
+// A string capability of the loaded description (absent, cancelled and unknown names are none).
+bool hasCapability(const char* capability) {
+  const char* value = tigetstr(capability);
+  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+TerminalType refused(std::string refusal) { return TerminalType{false, false, std::move(refusal)}; }
+
+// What a description lacks that the screen needs; empty when it has it all.
+std::string missingForScreen() {
+  bool addressing = hasCapability("cup");
+  bool clearing = hasCapability("clear");
+  if (addressing && clearing) return {};
+  if (!addressing && !clearing) return "no cursor addressing and no clear";
+  return addressing ? "no clear" : "no cursor addressing";
+}
+
+}  // namespace
+
+TerminalType terminalTypeOf(const char* name) {
+  if (name == nullptr) return refused("TERM is not set: the screen needs a terminal type");
+  if (*name == '\0') return refused("TERM is empty: the screen needs a terminal type");
+  std::string setting = std::string("TERM=") + name;
+  if (std::string_view(name) == "dumb") return refused(setting + ": a dumb terminal cannot show the screen");
+
+  // No descriptor: the description is only read. setupterm refuses a hardcopy type but loads it
+  // all the same; a type without a description (or a generic one) loads nothing.
+  int status = 0;  // given, so that setupterm reports instead of printing and exiting
+  setupterm(name, -1, &status);
+  TerminalType type{true, inShapeFamily(name), {}};
+  if (cur_term == nullptr) return type;
+  std::string missing = missingForScreen();
+  if (tigetflag("hc") > 0) {
+    type = refused(setting + ": a hardcopy terminal cannot show the screen");
+  } else if (!missing.empty()) {
+    type = refused(setting + ": the terminal has " + missing + ", which the screen needs");
+  } else if (hasCapability("Ss")) {
+    type.takesCursorShape = true;
+  }
+  del_curterm(cur_term);
+  return type;
+}

@@ -1,0 +1,181 @@
+// Failures before the timer runs: one line on standard error that names the variable, the path
+// and the cause, nothing else on any output, exit status 1, and the terminal as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ptyProgram.hpp"
+#include "support/redirectedProgram.hpp"
+#include "support/scratchFolder.hpp"
+#include "support/terminalSettings.hpp"
+#include "support/terminfoFolder.hpp"
+#include "support/timerRun.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An environment for the timer: variables set and removed (COMSPEC unless told otherwise, so that
+// the timer provides its own interpreter), the start directory (drive C: unless told otherwise)
+// and the binary; for a failure, what follows "tarnwick: " on standard error.
+struct StartEnvironment {
+  std::string what;
+  Environment set;
+  std::string message;
+  std::vector<std::string> unset = {"COMSPEC"};
+  std::string start;
+  std::string binary = TARNWICK_BINARY;
+};
+
+StartEnvironment withVariables(const std::string& what, const Environment& set, const std::string& message = {}) {
+  StartEnvironment environment;
+  environment.what = what;
+  environment.set = set;
+  environment.message = message;
+  return environment;
+}
+
+// Folders for every case: drive C: with a schedule, a plain file, a folder on no drive, folders
+// for drive Z: that lack a runnable interpreter, and the timer alone in a folder of its own.
+struct Scene {
+  Scene() : base(fs::canonical(folder.path).string()) {
+    for (const char* name : {"c", "elsewhere", "emptyZ", "dirZ/tarnwick-command", "plainZ", "bin"}) {
+      fs::create_directories(base + "/" + name);
+    }
+    writeFileBytes(base + "/c/tarnwick.cfg", scheduleFileText({"12:00:00", "echo hi", "C:\\", "Y"}));
+    writeFileBytes(base + "/file", "not a folder");
+    writeFileBytes(base + "/plainZ/tarnwick-command", "#!/bin/sh\n");
+    fs::permissions(base + "/plainZ/tarnwick-command", fs::perms(0644));
+    fs::copy_file(TARNWICK_BINARY, base + "/bin/tarnwick");
+  }
+
+  ProgramSetup setupFor(const StartEnvironment& environment) const {
+    ProgramSetup setup{"/usr/bin/env", {}, {{"TZ", "UTC"}, {"TARNWICK_DRIVE_C", base + "/c"}},
+                       environment.start.empty() ? base + "/c" : environment.start};
+    for (const std::string& name : environment.unset) setup.arguments.insert(setup.arguments.end(), {"-u", name});
+    setup.arguments.push_back(environment.binary);
+    addEnvironment(setup, environment.set);
+    return setup;
+  }
+
+  ScratchFolder folder;
+  std::string base;
+  TerminfoFolder types;
+};
+
+const std::string interpreterNote = " (the command interpreter Z:\\TARNWICK-COMMAND, as COMSPEC is not set";
+
+// Failures of the drives and of the interpreter, which come with or without a terminal.
+std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
+  const std::string& base = scene.base;
+  std::vector<StartEnvironment> cases = {
+      withVariables("drive C: names a missing folder", {{"TARNWICK_DRIVE_C", base + "/nope"}},
+                    "TARNWICK_DRIVE_C=" + base + "/nope: No such file or directory"),
+      withVariables("drive D: names a file", {{"TARNWICK_DRIVE_D", base + "/file"}},
+                    "TARNWICK_DRIVE_D=" + base + "/file: Not a directory"),
+      withVariables("drive Z: without the interpreter", {{"TARNWICK_DRIVE_Z", base + "/emptyZ"}},
+                    base + "/emptyZ/tarnwick-command: No such file or directory" + interpreterNote +
+                        "; TARNWICK_DRIVE_Z=" + base + "/emptyZ)"),
+      withVariables("the interpreter is a folder", {{"TARNWICK_DRIVE_Z", base + "/dirZ"}},
+                    base + "/dirZ/tarnwick-command: Is a directory" + interpreterNote + "; TARNWICK_DRIVE_Z=" +
+                        base + "/dirZ)"),
+      withVariables("the interpreter cannot be run", {{"TARNWICK_DRIVE_Z", base + "/plainZ"}},
+                    base + "/plainZ/tarnwick-command: Permission denied" + interpreterNote +
+                        "; TARNWICK_DRIVE_Z=" + base + "/plainZ)"),
+  };
+  StartEnvironment onNoDrive = withVariables(
+      "the start directory lies on no drive", {},
+      base + "/elsewhere: the start directory lies on no drive (TARNWICK_DRIVE_C=" + base + "/c)");
+  onNoDrive.start = base + "/elsewhere";
+  cases.push_back(onNoDrive);
+  // The timer alone finds its interpreter where an install puts it; not when one is installed.
+  std::string installed = std::string(TARNWICK_LIBEXEC_DIR) + "/tarnwick-command";
+  if (!fs::exists(installed)) {
+    StartEnvironment alone = withVariables("the timer without its interpreter", {},
+                                           installed + ": No such file or directory" + interpreterNote + ")");
+    alone.binary = base + "/bin/tarnwick";
+    cases.push_back(alone);
+  }
+  return cases;
+}
+
+// Terminal types that cannot show the screen.
+std::vector<StartEnvironment> failuresOfTheTerminal(const Scene& scene) {
+  std::vector<StartEnvironment> cases = {
+      withVariables("TERM is empty", {{"TERM", ""}}, "TERM is empty: the screen needs a terminal type"),
+      withVariables("a dumb terminal", {{"TERM", "dumb"}}, "TERM=dumb: a dumb terminal cannot show the screen"),
+  };
+  StartEnvironment unset = withVariables("TERM is not set", {}, "TERM is not set: the screen needs a terminal type");
+  unset.unset.push_back("TERM");
+  cases.push_back(unset);
+  const struct {
+    const char* type;
+    const char* cause;
+  } described[] = {
+      {"tarnwick-hardcopy", "a hardcopy terminal cannot show the screen"},
+      {"tarnwick-noclear", "the terminal has no clear, which the screen needs"},
+      {"tarnwick-noaddress", "the terminal has no cursor addressing, which the screen needs"},
+      {"tarnwick-glass", "the terminal has no cursor addressing and no clear, which the screen needs"},
+  };
+  for (const auto& type : described) {
+    cases.push_back(withVariables(type.type, {{"TERMINFO", scene.types.path}, {"TERM", type.type}},
+                                  std::string("TERM=") + type.type + ": " + type.cause));
+  }
+  return cases;
+}
+
+}  // namespace
+
+TEST(StartUpFailure, SaysWhatIsWrongOnStandardErrorAndExitsWith1) {
+  Scene scene;
+  for (const StartEnvironment& environment : failuresAnywhere(scene)) {
+    SCOPED_TRACE(environment.what);
+    RedirectedResult result = runRedirected(scene.setupFor(environment), "");
+    EXPECT_EQ(result.errors, "tarnwick: " + environment.message + "\n");
+    EXPECT_EQ(visibleExcerpt(result.output), "");
+    EXPECT_TRUE(result.status.exited);
+    EXPECT_EQ(result.status.code, 1);
+  }
+}
+
+TEST(StartUpFailure, OnATerminalWritesOnlyItsLineAndChangesNoSetting) {
+  Scene scene;
+  std::vector<StartEnvironment> cases = failuresAnywhere(scene);
+  for (const StartEnvironment& environment : failuresOfTheTerminal(scene)) cases.push_back(environment);
+  for (const StartEnvironment& environment : cases) {
+    SCOPED_TRACE(environment.what);
+    PtyProgram program(scene.setupFor(environment));
+    ASSERT_TRUE(program.waitForExit());
+    // Standard error is the terminal: its line is all that the terminal got.
+    EXPECT_EQ(visibleBytes(program.output()), visibleBytes("tarnwick: " + environment.message + "\r\n"));
+    EXPECT_TRUE(program.exitStatus().exited);
+    EXPECT_EQ(program.exitStatus().code, 1);
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+  }
+}
+
+// Without a terminal the type is not looked at, and a COMSPEC of the user's own is checked only
+// when a command runs: with a schedule and no input, the timer loads it and ends (exit status 0).
+TEST(StartUpFailure, WhatIsNotNeededIsNotChecked) {
+  Scene scene;
+  StartEnvironment noType = withVariables("no terminal, TERM not set", {});
+  noType.unset.push_back("TERM");
+  StartEnvironment ownComspec = withVariables("a COMSPEC of the user's own, drive Z: empty",
+                                              {{"COMSPEC", "C:\\NOPE.EXE"}, {"TARNWICK_DRIVE_Z", scene.base + "/emptyZ"}});
+  ownComspec.unset.clear();
+  const StartEnvironment cases[] = {
+      noType,
+      withVariables("no terminal, a dumb one", {{"TERM", "dumb"}}),
+      withVariables("no terminal, a hardcopy one", {{"TERMINFO", scene.types.path}, {"TERM", "tarnwick-hardcopy"}}),
+      ownComspec,
+  };
+  for (const StartEnvironment& environment : cases) {
+    SCOPED_TRACE(environment.what);
+    RedirectedResult result = runRedirected(scene.setupFor(environment), "");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(result.status.exited);
+    EXPECT_EQ(result.status.code, 0);
+  }
+}
