@@ -251,7 +251,15 @@ TEST_F(Launch, AnEmptyProgramNameOpensTheInterpreterUntilExit) {
   program.send("cd\\\r");
   ASSERT_TRUE(program.waitForText("C:\\>"));
   program.send("partly typed");
+  ASSERT_TRUE(program.waitForText("partly typed"));
+  int typedRow = program.cursor().row;
   program.send(terminalKeys::ctrlC);  // the line is dropped, the interpreter stays
+  auto freshPrompt = [&] {
+    return program.cursor().row > typedRow && program.cursor().column == 5 &&
+           program.rowText(program.cursor().row) == "C:\\>";
+  };
+  // What is typed before the new prompt is echoed by the terminal at once, wherever it lands.
+  ASSERT_TRUE(program.waitFor(freshPrompt, "a fresh prompt after Ctrl+C"));
   program.send("cd work\r");
   auto promptInWork = [&] {
     return program.cursor().column == 9 && program.rowText(program.cursor().row) == "C:\\WORK>";
