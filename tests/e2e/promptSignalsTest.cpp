@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/clockPlace.hpp"
+#include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
@@ -41,14 +42,15 @@ TEST(PromptSignals, AResizeWhileALineIsTypedShowsTheScreenAgainWithTheLine) {
 TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
   struct Case {
     const char* title;
-    bool withSchedule;   // the clock first, then F1; else the dialog at once
-    bool resizeAtClock;  // or at the prompt
-    int scheduleLines;   // 3 lines end with the fatal report and its key prompt
+    bool withSchedule;  // the clock first, then F1; else the dialog at once
+    int signalAtClock;  // 0: the terminal is resized at the prompt instead
+    int scheduleLines;  // 3 lines end with the fatal report and its key prompt
   };
   const Case cases[] = {
-      {"a resize at a dialog prompt", false, false, 4},
-      {"a resize at the clock, then F1", true, true, 4},
-      {"a resize at the key prompt", true, false, 3},
+      {"a resize at a dialog prompt", false, 0, 4},
+      {"a resize at the clock, then F1", true, SIGWINCH, 4},
+      {"Ctrl+Break at the clock, then F1", true, SIGINT, 4},
+      {"a resize at the key prompt", true, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -61,11 +63,17 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
     }
     PtyProgram program(timerInFolder(folder));
     std::string awaited = c.scheduleLines == 3 ? "Hit any key to return to system" : firstQuestion;
-    if (c.resizeAtClock) {
+    if (c.signalAtClock != 0) {
       std::optional<ClockPlace> before;
       ASSERT_TRUE(program.waitFor(
           [&] { return (before = clockPlaceOnScreen(program, eventTime)).has_value(); }, "the clock"));
-      program.resize(24, 80);
+      if (c.signalAtClock == SIGWINCH) {
+        program.resize(24, 80);
+      } else {
+        program.sendSignal(c.signalAtClock);
+        ASSERT_TRUE(program.waitFor([&] { return !signalPending(program.pid(), c.signalAtClock); },
+                                    "the signal taken"));
+      }
       // Two more places: the second one was drawn after the timer had seen the signal.
       std::optional<ClockPlace> next;
       ASSERT_TRUE(program.waitFor(

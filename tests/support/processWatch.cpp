@@ -196,6 +196,16 @@ bool blockedIn(pid_t process, long systemCall) {
   return false;
 }
 
+bool signalPending(pid_t process, int number) {
+  std::string status = fileText("/proc/" + std::to_string(process) + "/status");
+  unsigned long long bit = 1ULL << (number - 1);
+  for (const char* label : {"\nSigPnd:", "\nShdPnd:"}) {
+    std::size_t at = status.find(label);
+    if (at != std::string::npos && (hexNumber(status.substr(at + 8)) & bit) != 0) return true;
+  }
+  return false;
+}
+
 InputWaitWatch::InputWaitWatch(pid_t watched, std::chrono::milliseconds length)
     : root(watched), window(length) {}
 

@@ -38,6 +38,9 @@ std::string describeTree(pid_t root);
 // Whether a thread of that process is blocked in this system call (SYS_read, ...) right now.
 bool blockedIn(pid_t process, long systemCall);
 
+// Whether a signal sent to the process waits to be delivered (its handler has not run yet).
+bool signalPending(pid_t process, int number);
+
 // Looks at the tree while a test waits for it and tells when the wait is hopeless: the tree has
 // waited for input for a whole window, with no thread woken and no output, so that nothing more
 // will happen until the test acts. Made afresh for every wait, after the test's last action.
