@@ -15,7 +15,8 @@
 TEST(ClockHoldsNoFile, ASecondTimerSavesTheScheduleThatTheFirstHasLoaded) {
   ScratchFolder root;
   // Half a day away, so that the first timer's event does not come during the test.
-  std::string eventTime = timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+  std::string eventTime =
+      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
   const Schedule loaded{eventTime, "echo first", "C:\\", "Y"};
   const Schedule saved{"13:30:30", "echo second", "C:\\SECOND", "N"};
   writeFileBytes(root / "tarnwick.cfg", fileOf(loaded));
@@ -23,7 +24,8 @@ TEST(ClockHoldsNoFile, ASecondTimerSavesTheScheduleThatTheFirstHasLoaded) {
   ASSERT_TRUE(first.waitFor([&] { return clockPlaceOnScreen(first, eventTime).has_value(); },
                             "the first timer's clock"));
 
-  RedirectedResult second = runRedirected(timerBelowRoot(root.path), typedLines(answersSaving(saved)));
+  RedirectedResult second =
+      runRedirected(timerBelowRoot(root.path), typedLines(answersSaving(saved)));
   EXPECT_EQ(fatalMessageIn(second.output), "") << visibleExcerpt(second.output);
   EXPECT_EQ(second.status.code, 0) << second.status.text();
   EXPECT_EQ(visibleBytes(readFileBytes(root / "tarnwick.cfg")), visibleBytes(fileOf(saved)));

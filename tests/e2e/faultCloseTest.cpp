@@ -20,7 +20,8 @@ const Schedule typedSchedule{"13:30:30", "echo new", "C:\\NEW", "N"};
 std::size_t reportsIn(const std::string& output) {
   const std::string location = " in line 0 of module TARNWIK1 at address ";
   std::size_t count = 0;
-  for (std::size_t at = output.find(location); at != std::string::npos; at = output.find(location, at + 1)) {
+  for (std::size_t at = output.find(location); at != std::string::npos;
+       at = output.find(location, at + 1)) {
     ++count;
   }
   return count;
@@ -52,7 +53,8 @@ TEST(FailedClose, IsReportedOnceAndLeavesTheOldFileWhole) {
     }
     RedirectedProgram program(setup, typedLines(answersSaving(typedSchedule)));
     if (c.heldAtRename) {
-      ASSERT_TRUE(program.waitForOutput([&](const std::string&) { return hold.reached(); }, "the save held"));
+      ASSERT_TRUE(program.waitForOutput([&](const std::string&) { return hold.reached(); },
+                                        "the save held"));
       std::filesystem::remove(root / ".tarnwick.cfg.tarnwick-new");
       hold.release();
     }

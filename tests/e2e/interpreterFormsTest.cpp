@@ -129,6 +129,8 @@ TEST_F(InterpreterForms, DriveCommandsReachTheFirstAndTheLastDrive) {
   };
   const Case cases[] = {
       {"/C a:", "", 0, "", ""},
+      {"/C A:", "", 0, "", ""},
+      {"/C z:", "", 25, "", ""},
       {"/C Z:", "", 25, "", ""},
       {"/C cd z:", "Z:\\\r\n", 2, "", ""},
       {"/C cd a:\\work", "", 2, "WORK", ""},
@@ -144,6 +146,16 @@ TEST_F(InterpreterForms, DriveCommandsReachTheFirstAndTheLastDrive) {
     EXPECT_EQ(run.handedBack->table.currentDrive, c.currentDrive);
     EXPECT_EQ(run.handedBack->table.currentDirectory[0], c.directoryOfA);
     EXPECT_EQ(run.handedBack->table.currentDirectory[25], c.directoryOfZ);
+  }
+}
+
+TEST_F(InterpreterForms, ADriveIsALetterAndAColon) {
+  for (const char* command : {"/C 1:", "/C @:", "/C [:", "/C `:", "/C {:"}) {
+    SCOPED_TRACE(command);
+    // The shell has it, and finds no such command (or, for the back quote, no end of it).
+    InterpreterRun run = withTable({command});
+    EXPECT_EQ(run.result.errors.rfind("sh: ", 0), 0u) << run.result.errors;
+    EXPECT_GT(run.result.status.code, 1);
   }
 }
 

@@ -1,7 +1,6 @@
 // What an event launch leaves behind: no process of its own, and after an end signal that came
 // while the command ran, no further command.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <csignal>
@@ -26,8 +25,9 @@ class LaunchAftermath : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(folder / "START");
     std::filesystem::create_directories(folder / "WORK");
-    writeFileBytes(folder / "NOTING.SH", "#!/bin/sh\necho \"$*\" >> " + (folder / "interpreters.txt") +
-                                             "\nexec " + TARNWICK_INTERPRETER_BINARY + " \"$@\"\n");
+    writeFileBytes(folder / "NOTING.SH", "#!/bin/sh\necho \"$*\" >> " +
+                                             (folder / "interpreters.txt") + "\nexec " +
+                                             TARNWICK_INTERPRETER_BINARY + " \"$@\"\n");
     chmod((folder / "NOTING.SH").c_str(), 0755);
   }
 
@@ -63,7 +63,8 @@ TEST_F(LaunchAftermath, TheInterpretersOfALaunchAreWaitedForAndGone) {
   ASSERT_TRUE(timer.waitForText("Current time 12:00:04"));
   EXPECT_EQ(interpreterLines(), (std::vector<std::string>{"/C echo LAUNCHED", "/C cd\\"}));
   EXPECT_EQ(processTree(timer.pid()), std::vector<pid_t>{timer.pid()})
-      << "processes left behind by the launch:\n" << describeTree(timer.pid());
+      << "processes left behind by the launch:\n"
+      << describeTree(timer.pid());
   timer.sendSignal(SIGTERM);
   ASSERT_TRUE(timer.waitForExit());
   EXPECT_EQ(timer.exitStatus().code, 0);

@@ -31,7 +31,8 @@ TEST(PromptSignals, AResizeWhileALineIsTypedShowsTheScreenAgainWithTheLine) {
   // The terminal loses the rows that the smaller size cut off; the timer draws them again.
   program.resize(8, 80);
   program.resize(25, 80);
-  ASSERT_TRUE(program.waitFor([&] { return program.screenText() == before; }, "the screen as before"));
+  ASSERT_TRUE(
+      program.waitFor([&] { return program.screenText() == before; }, "the screen as before"));
 
   program.send(terminalKeys::backspace);
   program.send("s");
@@ -55,7 +56,8 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     ScratchFolder folder;
-    std::string eventTime = timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+    std::string eventTime =
+        timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
     if (c.withSchedule) {
       std::string lines = eventTime + "\r\necho hi\r\nC:\\\r\n";
       if (c.scheduleLines == 4) lines += "Y\r\n";
@@ -66,7 +68,8 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
     if (c.signalAtClock != 0) {
       std::optional<ClockPlace> before;
       ASSERT_TRUE(program.waitFor(
-          [&] { return (before = clockPlaceOnScreen(program, eventTime)).has_value(); }, "the clock"));
+          [&] { return (before = clockPlaceOnScreen(program, eventTime)).has_value(); },
+          "the clock"));
       if (c.signalAtClock == SIGWINCH) {
         program.resize(24, 80);
       } else {

@@ -14,7 +14,8 @@
 TEST(RovingClockSweep, ReachesTheFirstAndLastRowAndColumnAndNothingBeyond) {
   ScratchFolder folder;
   // Half a day away, so that the event does not come during the test.
-  std::string eventTime = timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+  std::string eventTime =
+      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
   writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({eventTime, "echo hi", "C:\\", "Y"}));
   PtyProgram program(timerInFolder(folder));
 

@@ -11,7 +11,8 @@ const std::string f1Line = "                       Press F1 To Change Or Abort";
 
 }  // namespace
 
-std::optional<ClockPlace> clockPlaceOnScreen(const PtyProgram& program, const std::string& eventTime) {
+std::optional<ClockPlace> clockPlaceOnScreen(const PtyProgram& program,
+                                             const std::string& eventTime) {
   int first = 1;
   while (first <= program.rows() && program.rowText(first).empty()) ++first;
   if (first > program.rows()) return std::nullopt;

@@ -17,4 +17,5 @@ struct ClockPlace {
 // else: " Current time hh:mm:ss" from (row, column), the time on the next row when it does not
 // fit on the first, then the event line and the F1 line from column 1. None for any other screen
 // (another one, or a frame that has not arrived whole).
-std::optional<ClockPlace> clockPlaceOnScreen(const PtyProgram& program, const std::string& eventTime);
+std::optional<ClockPlace> clockPlaceOnScreen(const PtyProgram& program,
+                                             const std::string& eventTime);

@@ -13,6 +13,9 @@ const std::string grin = "\xF0\x9F\x98\x80";
 const std::string beam = "\xF0\x9F\x98\x81";
 const std::string capitalUmlaut = "\xC3\x84";
 const std::string smallUmlaut = "\xC3\xA4";
+// A byte that starts no character, and the lead byte of a two-byte one without its follower.
+const std::string stray = "\xFF";
+const std::string lead = "\xC3";
 
 }  // namespace
 
@@ -25,12 +28,12 @@ TEST(HostNameCharacters, NamesCompareCharacterByCharacterWithoutRegardToCase) {
       {grin + "abc", grin + "ABC", true},
       {"a" + grin + smallUmlaut, "A" + grin + capitalUmlaut, true},
       {grin + "a", beam + "a", false},
-      {grin, grin.substr(0, 3), false},            // a character cut short is its bytes
+      {grin, grin.substr(0, 3), false},  // a character cut short is its bytes
       {grin.substr(0, 3) + "x", grin + "x", false},
-      {"\xFF" "abc", "\xFF" "ABC", true},         // a stray byte matches only itself
-      {"\xFF", "\xFE", false},
-      {"\xC3" "A", "\xC3" "a", true},              // a lead byte without its follower
-      {"\xC3", smallUmlaut, false},
+      {stray + "abc", stray + "ABC", true},  // a stray byte matches only itself
+      {stray, "\xFE", false},
+      {lead + "A", lead + "a", true},
+      {lead, smallUmlaut, false},
       {"\x80" + smallUmlaut, "\x80" + capitalUmlaut, true},
   };
   for (const Case& c : cases) {
@@ -46,10 +49,14 @@ TEST(HostNameCharacters, CapitalsLeaveOtherCharactersAndStrayBytesAsTheyAre) {
   };
   const Case cases[] = {
       {grin + smallUmlaut + "z", grin + capitalUmlaut + "Z"},
-      {"\xFF" + smallUmlaut, "\xFF" + capitalUmlaut},
+      {stray + smallUmlaut, stray + capitalUmlaut},
       {"a" + grin.substr(0, 3), "A" + grin.substr(0, 3)},
-      {"\xC3" "b", "\xC3" "B"},
+      {lead + "b", lead + "B"},
       {beam + grin, beam + grin},
+      // The first and last character of two, three and four bytes, and the last there is.
+      {"\xDF\xBF|a|\xE0\xA0\x80|b", "\xDF\xBF|A|\xE0\xA0\x80|B"},
+      {"\xEF\xBF\xBF|c|\xF0\x90\x80\x80|d|\xF4\x8F\xBF\xBF",
+       "\xEF\xBF\xBF|C|\xF0\x90\x80\x80|D|\xF4\x8F\xBF\xBF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name));
@@ -65,9 +72,15 @@ TEST(HostNameCharacters, ACharacterWithoutACodeShowsAsOneQuestionMark) {
   const Case cases[] = {
       {"a" + grin + "b", "a?b"},
       {grin + beam, "??"},
-      {"a\xFF" "b", "a?b"},
+      {"a" + stray + "b", "a?b"},
       {grin.substr(0, 3) + "b", "???b"},
       {smallUmlaut + grin, "\x84?"},
+      // One character each: the first and last of every length, and the last there is.
+      {"\xC2\x80|\xDF\xBF|\xE0\xA0\x80|\xEF\xBF\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF",
+       "?|?|?|?|?|?"},
+      // No character: a form too long, a surrogate, beyond the last, no lead byte.
+      {"\xC0\x80|\xE0\x9F\xBF|\xED\xA0\x80|\xF0\x8F\xBF\xBF|\xF4\x90\x80\x80|\xF5\x80",
+       "??|???|???|????|????|??"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name));

@@ -2,7 +2,6 @@
 // codes and their neighbours, modifier parameters that no terminal sends, and a cursor report
 // that comes after its question has been given up.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>

@@ -1,8 +1,7 @@
 // Reading a record when the host's read does not simply give bytes: a read that a signal
 // interrupts goes on, and a read that fails is a device I/O error.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>

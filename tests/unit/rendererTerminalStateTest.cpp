@@ -71,7 +71,42 @@ TEST(RendererOnTheTerminal, WhatItDrawsIsPlainWhateverAttributesWereLeftOn) {
     renderFrame();
     terminal.take();
     ASSERT_EQ(terminal.text(5, 10, 5), "drawn");
-    for (int column = 10; column < 15; ++column) EXPECT_TRUE(terminal.plainCell(5, column)) << column;
+    for (int column = 10; column < 15; ++column)
+      EXPECT_TRUE(terminal.plainCell(5, column)) << column;
     EXPECT_EQ(terminal.text(2, 1, 18), blanks(18));
+  }
+}
+
+TEST(RendererOnTheTerminal, AfterARegionScrollEveryRowIsKnownForWhatItShows) {
+  FreshScreen fresh;
+  RenderedTerminal terminal(25, 80);
+  startScreen(1, 1);
+  startRenderer();
+  // Rows that differ in every column, the last two included.
+  auto rowText = [](int row) {
+    std::string digits = std::to_string(100 + row).substr(1);
+    return std::string(78, static_cast<char>('a' + row % 26)) + digits;
+  };
+  auto drawRows = [&] {
+    clearScreen();
+    for (int row = 1; row <= 25; ++row) {
+      moveCursor(static_cast<std::int16_t>(row), 1);
+      writeText(rowText(row));
+    }
+    renderFrame();
+    terminal.take();
+  };
+  drawRows();
+  for (int scrolls : {1, 3}) {
+    SCOPED_TRACE(std::to_string(scrolls) + " scrolls");
+    moveCursor(24, 1);
+    for (int line = 0; line < scrolls; ++line) lineEnd();
+    renderFrame();
+    terminal.take();
+    ASSERT_EQ(terminal.text(1, 1, 80), rowText(1 + scrolls));
+    // The same rows once more: each must be painted where the scroll moved another one.
+    drawRows();
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(terminal.text(row, 1, 80), rowText(row)) << "row " << row;
   }
 }

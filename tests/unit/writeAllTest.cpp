@@ -1,8 +1,7 @@
 // Every write of the program goes through writeAll: to a pipe that is full, it waits; a signal
 // that interrupts the wait does not cut the output short; a pipe without reader is an error.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
