@@ -2,8 +2,10 @@
 // the clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "support/clockPlace.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
@@ -22,6 +24,18 @@ TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
   // Enter confirms; the keys behind it wait for the load that follows the save.
   program.send(std::string(terminalKeys::enter) + "x" + std::string(terminalKeys::altQ) +
                std::string(terminalKeys::f1));
-  ASSERT_TRUE(program.waitForText("An Event Time Is Scheduled For 03:30:30"));
-  ASSERT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
+  // The clock takes the F1 at its first place; a clock seen at a second place has lost it.
+  const std::string banner = "An Event Time Is Scheduled For 03:30:30";
+  std::optional<ClockPlace> first;
+  bool clockWentOn = false;
+  ASSERT_TRUE(program.waitFor(
+      [&] {
+        auto place = clockPlaceOnScreen(program, "03:30:30");
+        if (place && !first) first = place;
+        clockWentOn = clockWentOn || (place && place != first);
+        return clockWentOn || program.screenText().find(banner) != std::string::npos;
+      },
+      "the dialog, or the clock going on without it"));
+  EXPECT_FALSE(clockWentOn) << "the F1 behind Alt+Q was drained";
+  EXPECT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
 }
