@@ -36,6 +36,6 @@ TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
         return clockWentOn || program.screenText().find(banner) != std::string::npos;
       },
       "the dialog, or the clock going on without it"));
-  EXPECT_FALSE(clockWentOn) << "the F1 behind Alt+Q was drained";
+  ASSERT_FALSE(clockWentOn) << "the F1 behind Alt+Q was drained";
   EXPECT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
 }
