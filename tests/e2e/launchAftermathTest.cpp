@@ -83,3 +83,16 @@ TEST_F(LaunchAftermath, AnEndSignalDuringTheCommandEndsTheTimerBeforeCdBackslash
   EXPECT_EQ(interpreterLines(), std::vector<std::string>{"/C " + command});
   EXPECT_TRUE(sameSettings(timer.settingsBeforeStart(), timer.currentSettings()));
 }
+
+TEST_F(LaunchAftermath, WhileTheCommandRunsTheTimerWaitsWithoutSpinning) {
+  // The command reads a line from the terminal: until it comes, nothing has anything to do.
+  PtyProgram& timer = *start("read line; echo got $line", "Y");
+  ASSERT_TRUE(timer.waitFor([&] { return interpreterLines().size() == 1; }, "the command's start"));
+  EXPECT_TRUE(timer.waitUntilWaitingForInput());
+  timer.send("it\r");
+  ASSERT_TRUE(timer.waitForText("got it"));
+  ASSERT_TRUE(timer.waitFor([&] { return interpreterLines().size() == 2; }, "cd\\ after the command"));
+  timer.sendSignal(SIGTERM);
+  ASSERT_TRUE(timer.waitForExit());
+  EXPECT_EQ(timer.exitStatus().code, 0);
+}
