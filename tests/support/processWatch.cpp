@@ -196,6 +196,13 @@ bool blockedIn(pid_t process, long systemCall) {
   return false;
 }
 
+bool blockedInPoll(pid_t process) {
+#ifdef SYS_poll
+  if (blockedIn(process, SYS_poll)) return true;
+#endif
+  return blockedIn(process, SYS_ppoll);
+}
+
 bool signalPending(pid_t process, int number) {
   std::string status = fileText("/proc/" + std::to_string(process) + "/status");
   unsigned long long bit = 1ULL << (number - 1);

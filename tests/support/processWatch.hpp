@@ -38,6 +38,9 @@ std::string describeTree(pid_t root);
 // Whether a thread of that process is blocked in this system call (SYS_read, ...) right now.
 bool blockedIn(pid_t process, long systemCall);
 
+// Whether a thread of that process is blocked in a poll (poll or ppoll) right now.
+bool blockedInPoll(pid_t process);
+
 // Whether a signal sent to the process waits to be delivered (its handler has not run yet).
 bool signalPending(pid_t process, int number);
 

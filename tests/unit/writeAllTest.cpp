@@ -59,12 +59,7 @@ std::string pattern() {
 
 bool threadWaitsIn(long call) { return blockedIn(static_cast<pid_t>(getpid()), call); }
 
-bool waitsForThePipe() {
-#ifdef SYS_poll
-  if (threadWaitsIn(SYS_poll)) return true;
-#endif
-  return threadWaitsIn(SYS_ppoll);
-}
+bool waitsForThePipe() { return blockedInPoll(static_cast<pid_t>(getpid())); }
 
 }  // namespace
 
