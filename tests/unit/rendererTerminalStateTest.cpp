@@ -104,7 +104,17 @@ TEST(RendererOnTheTerminal, AfterARegionScrollEveryRowIsKnownForWhatItShows) {
     renderFrame();
     terminal.take();
     ASSERT_EQ(terminal.text(1, 1, 80), rowText(1 + scrolls));
-    // The same rows once more: each must be painted where the scroll moved another one.
+    // A blank screen: every cell that the scroll moved text into must be erased.
+    clearScreen();
+    renderFrame();
+    terminal.take();
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.text(row, 1, 80), blanks(80)) << "row " << row;
+    // The same rows once more.
+    drawRows();
+    moveCursor(24, 1);
+    for (int line = 0; line < scrolls; ++line) lineEnd();
+    renderFrame();
+    terminal.take();
     drawRows();
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(terminal.text(row, 1, 80), rowText(row)) << "row " << row;
