@@ -79,44 +79,46 @@ TEST(RendererOnTheTerminal, WhatItDrawsIsPlainWhateverAttributesWereLeftOn) {
 
 TEST(RendererOnTheTerminal, AfterARegionScrollEveryRowIsKnownForWhatItShows) {
   FreshScreen fresh;
-  RenderedTerminal terminal(25, 80);
-  startScreen(1, 1);
-  startRenderer();
-  // Rows that differ in every column, the last two included.
-  auto rowText = [](int row) {
-    std::string digits = std::to_string(100 + row).substr(1);
-    return std::string(78, static_cast<char>('a' + row % 26)) + digits;
-  };
-  auto drawRows = [&] {
-    clearScreen();
-    for (int row = 1; row <= 25; ++row) {
-      moveCursor(static_cast<std::int16_t>(row), 1);
-      writeText(rowText(row));
+  // Rows that differ in their last two columns, with letters before them or nothing.
+  for (bool lettersBefore : {true, false}) {
+    SCOPED_TRACE(lettersBefore ? "full rows" : "the last two columns only");
+    RenderedTerminal terminal(25, 80);
+    startScreen(1, 1);
+    startRenderer();
+    auto rowText = [&](int row) {
+      char filler = lettersBefore ? static_cast<char>('a' + row % 26) : ' ';
+      return std::string(78, filler) + std::to_string(100 + row).substr(1);
+    };
+    auto drawRows = [&] {
+      clearScreen();
+      for (int row = 1; row <= 25; ++row) {
+        moveCursor(static_cast<std::int16_t>(row), 1);
+        writeText(rowText(row));
+      }
+      renderFrame();
+      terminal.take();
+    };
+    auto scroll = [&](int lines) {
+      moveCursor(24, 1);
+      for (int line = 0; line < lines; ++line) lineEnd();
+      renderFrame();
+      terminal.take();
+    };
+    for (int scrolls : {1, 3}) {
+      SCOPED_TRACE(std::to_string(scrolls) + " scrolls");
+      drawRows();
+      scroll(scrolls);
+      ASSERT_EQ(terminal.text(1, 1, 80), rowText(1 + scrolls));
+      // A blank screen: every cell that the scroll moved text into must be erased.
+      clearScreen();
+      renderFrame();
+      terminal.take();
+      for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.text(row, 1, 80), blanks(80)) << row;
+      // The rows as they were before a scroll: each is painted where the scroll moved another.
+      drawRows();
+      scroll(scrolls);
+      drawRows();
+      for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.text(row, 1, 80), rowText(row)) << row;
     }
-    renderFrame();
-    terminal.take();
-  };
-  drawRows();
-  for (int scrolls : {1, 3}) {
-    SCOPED_TRACE(std::to_string(scrolls) + " scrolls");
-    moveCursor(24, 1);
-    for (int line = 0; line < scrolls; ++line) lineEnd();
-    renderFrame();
-    terminal.take();
-    ASSERT_EQ(terminal.text(1, 1, 80), rowText(1 + scrolls));
-    // A blank screen: every cell that the scroll moved text into must be erased.
-    clearScreen();
-    renderFrame();
-    terminal.take();
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.text(row, 1, 80), blanks(80)) << "row " << row;
-    // The same rows once more.
-    drawRows();
-    moveCursor(24, 1);
-    for (int line = 0; line < scrolls; ++line) lineEnd();
-    renderFrame();
-    terminal.take();
-    drawRows();
-    for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(terminal.text(row, 1, 80), rowText(row)) << "row " << row;
   }
 }
