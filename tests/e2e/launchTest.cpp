@@ -15,6 +15,7 @@
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
+#include "support/timerRun.hpp"
 
 namespace {
 
@@ -102,13 +103,7 @@ class Launch : public ::testing::Test {
   // A failure before anything ran: the fatal report, the key prompt, exit code 1.
   void expectFatalReportWithNothingRun(PtyProgram& program, const std::string& message) {
     ASSERT_TRUE(program.waitForText(message + " in line 0 of module TARNWIK1 at address"));
-    ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
-    // Keys typed before the prompt's pause has ended are thrown away: one after the other until
-    // the program ends.
-    for (int attempt = 0; attempt < 100 && !program.hasEnded(); ++attempt) {
-      program.send("x");
-      program.waitFor([&] { return program.hasEnded(); }, "the end", std::chrono::milliseconds(200));
-    }
+    answerKeyPrompt(program);
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitStatus().code, 1);
     EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));

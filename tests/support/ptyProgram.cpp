@@ -13,6 +13,7 @@
 
 #include "base/cp437.hpp"
 #include "base/text.hpp"
+#include "support/processWatch.hpp"
 
 namespace {
 
@@ -248,6 +249,7 @@ void PtyProgram::checkEnd() {
                                                const std::string& what,
                                                std::chrono::milliseconds deadline) {
   auto until = Clock::now() + deadline;
+  InputWaitWatch stillness(childPid);
   for (;;) {
     // Reaped first, then read: all that an ended program wrote is then on the screen.
     checkEnd();
@@ -255,6 +257,10 @@ void PtyProgram::checkEnd() {
     if (predicate()) return ::testing::AssertionSuccess();
     if (endStatus) {
       return failure("the program ended (" + endStatus->text() + ") before " + what);
+    }
+    if (stillness.settled(receivedCount)) {
+      return failure("the program waits for input, so " + what + " will not come\n" +
+                     describeTree(childPid));
     }
     if (Clock::now() >= until) return failure("timed out waiting for " + what);
     pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
@@ -275,15 +281,43 @@ void PtyProgram::checkEnd() {
 
 ::testing::AssertionResult PtyProgram::waitForExit(std::chrono::milliseconds deadline) {
   auto until = Clock::now() + deadline;
+  InputWaitWatch stillness(childPid);
   for (;;) {
     checkEnd();
     pump();
     if (endStatus) return ::testing::AssertionSuccess();
-    if (Clock::now() >= until) {
-      auto result = failure("timed out waiting for the program's end; killed it");
+    std::string hopeless;
+    if (stillness.settled(receivedCount)) {
+      hopeless = "the program waits for input and does not end; killed it\n" + describeTree(childPid);
+    } else if (Clock::now() >= until) {
+      hopeless = "timed out waiting for the program's end; killed it";
+    }
+    if (!hopeless.empty()) {
+      auto result = failure(hopeless);
       endStatus = killAndReap(childPid);
       return result;
     }
+    pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
+  }
+}
+
+::testing::AssertionResult PtyProgram::waitUntilWaitingForInput(
+    std::chrono::milliseconds deadline) {
+  auto until = Clock::now() + deadline;
+  InputWaitWatch stillness(childPid);
+  BusyWatch busy(childPid);
+  for (;;) {
+    checkEnd();
+    pump();
+    if (endStatus) {
+      return failure("the program ended (" + endStatus->text() + ") instead of waiting for input");
+    }
+    if (stillness.settled(receivedCount)) return ::testing::AssertionSuccess();
+    if (busy.spinning(receivedCount)) {
+      return failure("the program keeps a processor busy instead of waiting for input\n" +
+                     describeTree(childPid));
+    }
+    if (Clock::now() >= until) return failure("timed out waiting for the program to wait for input");
     pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
   }
 }

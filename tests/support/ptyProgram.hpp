@@ -67,17 +67,22 @@ class PtyProgram {
   // the given time first.
   void pump(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
-  // Waits until the predicate holds on the screen; fails with the screen's text at the deadline or
-  // when the program ends first.
+  // Waits until the predicate holds on the screen; fails with the screen's text at the deadline,
+  // when the program ends first, or when it has sat waiting for input for a while (then nothing
+  // more comes until the test acts).
   ::testing::AssertionResult waitFor(const std::function<bool()>& predicate,
                                      const std::string& what,
                                      std::chrono::milliseconds deadline = generousDeadline);
   // Waits until the text stands somewhere on the screen.
   ::testing::AssertionResult waitForText(const std::string& text,
                                          std::chrono::milliseconds deadline = generousDeadline);
-  // Waits for the program's end, taking in its last output; at the deadline it is killed and the
-  // wait fails.
+  // Waits for the program's end, taking in its last output; at the deadline, or once it has sat
+  // waiting for input for a while, it is killed and the wait fails.
   ::testing::AssertionResult waitForExit(std::chrono::milliseconds deadline = generousDeadline);
+  // Waits until the program and everything it started sit still, waiting for input; fails early
+  // when it keeps a processor busy instead.
+  ::testing::AssertionResult waitUntilWaitingForInput(
+      std::chrono::milliseconds deadline = generousDeadline);
 
   bool hasEnded() const { return endStatus.has_value(); }
   ExitStatus exitStatus() const { return endStatus.value_or(ExitStatus{}); }

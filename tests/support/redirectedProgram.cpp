@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "support/processWatch.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -131,12 +133,17 @@ void RedirectedProgram::checkEnd() {
     const std::function<bool(const std::string&)>& predicate, const std::string& what,
     std::chrono::milliseconds deadline) {
   auto until = Clock::now() + deadline;
+  InputWaitWatch stillness(childPid);
   for (;;) {
     // Reaped first, then read: all that an ended program wrote is then collected.
     checkEnd();
     transfer(std::chrono::milliseconds(0));
     if (predicate(result.output)) return ::testing::AssertionSuccess();
     if (ended) return failure("the program ended (" + result.status.text() + ") before " + what);
+    if (pendingInput.empty() && stillness.settled(result.outputBytes + result.errorBytes)) {
+      return failure("the program waits for input, so " + what + " will not come\n" +
+                     describeTree(childPid));
+    }
     if (Clock::now() >= until) return failure("timed out waiting for " + what);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     transfer(std::clamp(left, std::chrono::milliseconds(1), pollStep));
@@ -145,16 +152,23 @@ void RedirectedProgram::checkEnd() {
 
 ::testing::AssertionResult RedirectedProgram::waitForExit(std::chrono::milliseconds deadline) {
   auto until = Clock::now() + deadline;
+  InputWaitWatch stillness(childPid);
   for (;;) {
     checkEnd();
     transfer(std::chrono::milliseconds(0));
     if (ended) return ::testing::AssertionSuccess();
-    if (Clock::now() >= until) {
-      auto timedOut = failure("timed out waiting for the program's end; killed it");
+    std::string hopeless;
+    if (pendingInput.empty() && stillness.settled(result.outputBytes + result.errorBytes)) {
+      hopeless = "the program waits for input and does not end; killed it\n" + describeTree(childPid);
+    } else if (Clock::now() >= until) {
+      hopeless = "timed out waiting for the program's end; killed it";
+    }
+    if (!hopeless.empty()) {
+      auto given = failure(hopeless);
       result.status = killAndReap(childPid);
       ended = true;
       transfer(std::chrono::milliseconds(0));
-      return timedOut;
+      return given;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     transfer(std::clamp(left, std::chrono::milliseconds(1), pollStep));

@@ -41,12 +41,13 @@ class RedirectedProgram {
   void closeInput();
 
   // Waits until the output collected so far satisfies the predicate; fails with what was
-  // collected at the deadline or when the program ends first.
+  // collected at the deadline, when the program ends first, or when it has sat waiting for input
+  // for a while (then nothing more comes until the test acts).
   ::testing::AssertionResult waitForOutput(const std::function<bool(const std::string&)>& predicate,
                                            const std::string& what,
                                            std::chrono::milliseconds deadline = generousDeadline);
-  // Waits for the end, collecting all output; at the deadline the program is killed and the wait
-  // fails.
+  // Waits for the end, collecting all output; at the deadline, or once it has sat waiting for
+  // input for a while, the program is killed and the wait fails.
   ::testing::AssertionResult waitForExit(std::chrono::milliseconds deadline = generousDeadline);
 
   const std::string& output() const { return result.output; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/terminalKeys.hpp"
 
@@ -43,10 +44,10 @@ double timeOfDayDistance(double first, double second) {
 
 void answerKeyPrompt(PtyProgram& program) {
   ASSERT_TRUE(program.waitForText("Hit any key to return to system"));
-  for (int press = 0; press < 300 && !program.hasEnded(); ++press) {
-    program.send(" ");
-    program.pump(std::chrono::milliseconds(100));
-  }
+  // Keys that arrive during the prompt's pause are thrown away: the key goes in once the pause is
+  // over and the program waits for it in a poll.
+  ASSERT_TRUE(program.waitFor([&] { return blockedInPoll(program.pid()); }, "the wait for a key"));
+  program.send(" ");
 }
 
 void answerPrompt(PtyProgram& program, const std::string& prompt, const std::string& line) {

@@ -22,9 +22,8 @@ double timeOfDayDistance(double first, double second);
 
 class PtyProgram;
 
-// Answers the key prompt ("Hit any key to return to system"). Keys that arrive during the prompt's
-// pause are thrown away, and nothing shows when it is over, so a key is pressed again and again
-// until the program ends.
+// Answers the key prompt ("Hit any key to return to system") with a key, once the prompt's pause
+// is over and the program waits for it (keys that arrive during the pause are thrown away).
 void answerKeyPrompt(PtyProgram& program);
 
 // Waits for the prompt with its "?" in the terminal, then types the line and Enter.

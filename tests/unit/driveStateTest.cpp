@@ -40,6 +40,10 @@ TEST(DriveState, RefusesWhatItDidNotWrite) {
   unmappedCurrent.table.currentDrive = 1;
   DriveState badToken = sampleState();
   badToken.token = "X Y";
+  DriveState capitalToken = sampleState();
+  capitalToken.token = "0123456789ABCDEF";
+  DriveState signToken = sampleState();
+  signToken.token = "0123-4567";
   const std::string cases[] = {
       "",
       "garbage",
@@ -50,6 +54,8 @@ TEST(DriveState, RefusesWhatItDidNotWrite) {
       encodeDriveState(absolute),
       encodeDriveState(unmappedCurrent),
       encodeDriveState(badToken),
+      encodeDriveState(capitalToken),
+      encodeDriveState(signToken),
       std::string(good).replace(good.find("11:/tmp/floppy"), 2, "99"),  // a length that lies
   };
   for (const std::string& text : cases) {

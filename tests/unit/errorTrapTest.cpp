@@ -212,6 +212,9 @@ TEST(Texts, JoinAndOneCharacterKeepTheirLimits) {
   EXPECT_EQ(errorRaisedBy([&] { nul = oneCharacter(0); }), 0);
   EXPECT_EQ(nul.size(), 1u);
   EXPECT_EQ(codeAt(nul, 0), 0u);
+  Text last;
+  EXPECT_EQ(errorRaisedBy([&] { last = oneCharacter(255); }), 0);
+  EXPECT_EQ(last, Text(1, '\xFF'));
 }
 
 TEST(SingleToInteger, RoundsHalfToEvenWithinSixteenBits) {

@@ -1,0 +1,37 @@
+// A timer at its clock has read its schedule and holds the file no more: a second timer that
+// saves the same file through its dialog is not refused.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "support/clockPlace.hpp"
+#include "support/dialogRun.hpp"
+#include "support/ptyProgram.hpp"
+#include "support/redirectedProgram.hpp"
+#include "support/scratchFolder.hpp"
+#include "support/timerRun.hpp"
+
+TEST(ClockHoldsNoFile, ASecondTimerSavesTheScheduleThatTheFirstHasLoaded) {
+  ScratchFolder root;
+  // Half a day away, so that the first timer's event does not come during the test.
+  std::string eventTime =
+      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+  const Schedule loaded{eventTime, "echo first", "C:\\", "Y"};
+  const Schedule saved{"13:30:30", "echo second", "C:\\SECOND", "N"};
+  writeFileBytes(root / "tarnwick.cfg", fileOf(loaded));
+  PtyProgram first(timerInFolder(root));
+  ASSERT_TRUE(first.waitFor([&] { return clockPlaceOnScreen(first, eventTime).has_value(); },
+                            "the first timer's clock"));
+
+  RedirectedResult second =
+      runRedirected(timerBelowRoot(root.path), typedLines(answersSaving(saved)));
+  EXPECT_EQ(fatalMessageIn(second.output), "") << visibleExcerpt(second.output);
+  EXPECT_EQ(second.status.code, 0) << second.status.text();
+  EXPECT_EQ(visibleBytes(readFileBytes(root / "tarnwick.cfg")), visibleBytes(fileOf(saved)));
+
+  EXPECT_FALSE(first.hasEnded());
+  first.sendSignal(SIGTERM);
+  ASSERT_TRUE(first.waitForExit());
+  EXPECT_EQ(first.exitStatus().code, 0);
+}

@@ -1,0 +1,41 @@
+// Keys typed ahead of a load are drained, up to and with F1 or Alt+Q: what follows them waits for
+// the clock.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "support/clockPlace.hpp"
+#include "support/ptyProgram.hpp"
+#include "support/scratchFolder.hpp"
+#include "support/terminalKeys.hpp"
+#include "support/timerRun.hpp"
+
+TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
+  ScratchFolder folder;  // no schedule: the dialog opens at once
+  PtyProgram program(timerInFolder(folder));
+  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
+  answerPrompt(program, "Would You Like To Abort Now", "n");
+  answerPrompt(program, "Enter The Time For The Event.", "03:30:30");
+  answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "echo hi");
+  answerPrompt(program, "ie, C:\\telix", "C:\\");
+  answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", "y");
+  ASSERT_TRUE(program.waitForText("Is this correct?"));
+  // Enter confirms; the keys behind it wait for the load that follows the save.
+  program.send(std::string(terminalKeys::enter) + "x" + std::string(terminalKeys::altQ) +
+               std::string(terminalKeys::f1));
+  // The clock takes the F1 at its first place; a clock seen at a second place has lost it.
+  const std::string banner = "An Event Time Is Scheduled For 03:30:30";
+  std::optional<ClockPlace> first;
+  bool clockWentOn = false;
+  ASSERT_TRUE(program.waitFor(
+      [&] {
+        auto place = clockPlaceOnScreen(program, "03:30:30");
+        if (place && !first) first = place;
+        clockWentOn = clockWentOn || (place && place != first);
+        return clockWentOn || program.screenText().find(banner) != std::string::npos;
+      },
+      "the dialog, or the clock going on without it"));
+  ASSERT_FALSE(clockWentOn) << "the F1 behind Alt+Q was drained";
+  EXPECT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
+}

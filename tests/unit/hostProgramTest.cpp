@@ -1,0 +1,159 @@
+// Host programs as runCommand starts them: as system(3) starts its child, with only the
+// descriptors they are given, and waited for without letting them block on their output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/capturedOutput.hpp"
+#include "support/scratchFolder.hpp"
+#include "system/runCommand.hpp"
+
+namespace {
+
+HostProgram shell(const std::string& script, const std::vector<int>& keepOpen = {}) {
+  HostProgram program;
+  program.path = "/bin/sh";
+  program.arguments = {"sh", "-c", script};
+  program.environment = {"PATH=/usr/bin:/bin"};
+  program.keepOpen = keepOpen;
+  return program;
+}
+
+// Leaves the stack below the caller full of set bits, so that a value that is never given one
+// is not zero by chance.
+[[gnu::noinline]] void scribbleOnTheStack() {
+  volatile unsigned char area[32768];
+  for (std::size_t at = 0; at < sizeof area; ++at) area[at] = 0xFF;
+}
+
+struct Pipe {
+  Pipe() {
+    if (pipe2(ends, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
+  }
+  ~Pipe() {
+    for (int fd : ends) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void closeWriteEnd() {
+    close(ends[1]);
+    ends[1] = -1;
+  }
+  int ends[2] = {-1, -1};
+};
+
+std::string number(int fd) { return std::to_string(fd); }
+
+}  // namespace
+
+TEST(HostProgram, StartsWithNoSignalBlockedOrIgnored) {
+  // The caller blocks one signal and ignores another; the child must have neither. The child
+  // reports on itself with grep, which leaves its mask as it found it (a shell would clear it).
+  sigset_t blocked, saved;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &blocked, &saved);
+  auto previous = std::signal(SIGUSR1, SIG_IGN);
+  HostProgram program;
+  program.path = "/bin/grep";
+  program.arguments = {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"};
+  CapturedOutput output;
+  int failure = 0;
+  scribbleOnTheStack();
+  pid_t child = startHostProgram(program, failure);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  std::signal(SIGUSR1, previous);
+  ASSERT_GT(child, 0) << std::strerror(failure);
+  waitForChild(child);
+
+  std::string signals = output.text();
+  ASSERT_EQ(signals.substr(0, 8), "SigBlk:\t") << signals;
+  EXPECT_EQ(std::stoull(signals.substr(8), nullptr, 16), 0u) << signals;
+  std::size_t ignored = signals.find("SigIgn:\t");
+  ASSERT_NE(ignored, std::string::npos) << signals;
+  // Signals 1 to 31; the C library's own above them are its business, as in system(3).
+  EXPECT_EQ(std::stoull(signals.substr(ignored + 8), nullptr, 16) & 0x7FFFFFFFull, 0u) << signals;
+}
+
+TEST(HostProgram, GetsOnlyTheDescriptorsThatItIsGiven) {
+  ScratchFolder folder;
+  Pipe given;
+  Pipe kept;
+  int failure = 0;
+  std::string script;
+  for (int fd : {given.ends[1], kept.ends[1]}) {
+    script += "[ -e /dev/fd/" + number(fd) + " ] && echo " + number(fd) + ";";
+  }
+  pid_t child = startHostProgram(
+      shell("{ " + script + " } > " + (folder / "open.txt"), {given.ends[1]}), failure);
+  ASSERT_GT(child, 0) << std::strerror(failure);
+  waitForChild(child);
+  EXPECT_EQ(readFileBytes(folder / "open.txt"), number(given.ends[1]) + "\n");
+}
+
+TEST(HostProgram, AProgramThatCannotStartGivesTheReason) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "plain.txt", "not a program\n");
+  struct Case {
+    std::string path;
+    int failure;
+  };
+  const Case cases[] = {
+      {folder / "missing", ENOENT},
+      {folder.path, EACCES},
+      {folder / "plain.txt", EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HostProgram program;
+    program.path = c.path;
+    program.arguments = {c.path};
+    int failure = 0;
+    EXPECT_EQ(startHostProgram(program, failure), -1);
+    EXPECT_EQ(failure, c.failure) << std::strerror(failure);
+  }
+}
+
+TEST(HostProgram, TheWaitReadsUpToTheLimitAndNeverBlocksTheWriter) {
+  Pipe output;
+  int failure = 0;
+  // Far more than a pipe holds: the writer must be read from while the wait goes on.
+  pid_t child = startHostProgram(
+      shell("head -c 300000 /dev/zero | tr '\\0' x >&" + number(output.ends[1]) + "; exit 7",
+            {output.ends[1]}),
+      failure);
+  ASSERT_GT(child, 0) << std::strerror(failure);
+  output.closeWriteEnd();
+  std::string collected = waitForChildReading(child, output.ends[0], 100000);
+  EXPECT_EQ(collected, std::string(100000, 'x'));
+  // The child is reaped: no zombie is left.
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(HostProgram, AProcessThatInheritedThePipeDoesNotHoldTheWaitUp) {
+  ScratchFolder folder;
+  Pipe output;
+  int failure = 0;
+  pid_t child = startHostProgram(shell("sleep 1000 & echo $! > " + (folder / "left.txt") +
+                                           "; echo table >&" + number(output.ends[1]),
+                                       {output.ends[1]}),
+                                 failure);
+  ASSERT_GT(child, 0) << std::strerror(failure);
+  output.closeWriteEnd();
+  std::string collected = waitForChildReading(child, output.ends[0], 100000);
+  std::string left = readFileBytes(folder / "left.txt");
+  if (!left.empty()) kill(std::stoi(left), SIGKILL);
+  EXPECT_EQ(collected, "table\n");
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
+}

@@ -1,0 +1,155 @@
+// The keyboard at the edges of its rules: the first and last key of every range of reported scan
+// codes and their neighbours, modifier parameters that no terminal sends, and a cursor report
+// that comes after its question has been given up.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/errorTrap.hpp"
+#include "base/text.hpp"
+#include "console/keyboard.hpp"
+#include "console/terminal.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
+
+// The keyboard reads the raw slave side of a pseudo-terminal; the test types on its master side.
+class KeyboardEdges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    startTerminal(slave, ConsoleSetup{true, true});
+    startKeyboard();
+  }
+
+  void TearDown() override {
+    startKeyboard();
+    startTerminal(-1, ConsoleSetup{});
+    close(master);
+    close(slave);
+    startErrorTrap();
+  }
+
+  // Types the bytes and waits until the keyboard can see them (and may look again).
+  void type(std::string_view bytes) {
+    writeAll(master, bytes);
+    pollfd ready{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    std::this_thread::sleep_for(3ms);
+  }
+
+  // Waits until the program has asked the terminal where its cursor stands.
+  void awaitQuestion() {
+    std::string asked;
+    while (asked.find("\033[6n") == std::string::npos) {
+      pollfd ready{master, POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 5000), 1) << "no question came";
+      char buffer[64];
+      ssize_t count = read(master, buffer, sizeof buffer);
+      ASSERT_GT(count, 0);
+      asked.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+
+  int master = -1;
+  int slave = -1;
+};
+
+struct KeyCase {
+  const char* key;
+  std::string bytes;
+  KeyCode reported;  // empty: the key is dropped
+};
+
+}  // namespace
+
+TEST_F(KeyboardEdges, EachRangeOfReportedScanCodesHoldsItsFirstAndLastKeyOnly) {
+  const KeyCase cases[] = {
+      {"Alt+Esc (1)", "\033\033", {}},
+      {"Ctrl+2 (3)", std::string(1, '\0'), extended(3)},
+      {"Alt+Backspace (14)", "\033\x7f", {}},
+      {"Shift+Tab (15)", "\033[Z", extended(15)},
+      {"Alt+Q (16)", "\033q", extended(16)},
+      {"Alt+P (25)", "\033p", extended(25)},
+      {"Alt+Enter (28)", "\033\r", {}},
+      {"Alt+A (30)", "\033a", extended(30)},
+      {"Alt+L (38)", "\033l", extended(38)},
+      {"Alt+Z (44)", "\033z", extended(44)},
+      {"Alt+M (50)", "\033m", extended(50)},
+      {"F1 (59)", "\033OP", extended(59)},
+      {"F10 (68)", "\033[21~", extended(68)},
+      {"Home (71)", "\033[H", extended(71)},
+      {"PgUp (73)", "\033[5~", extended(73)},
+      {"Left (75)", "\033[D", extended(75)},
+      {"Right (77)", "\033[C", extended(77)},
+      {"End (79)", "\033[F", extended(79)},
+      {"Del (83)", "\033[3~", extended(83)},
+      {"Shift+F1 (84)", "\033[1;2P", extended(84)},
+      {"Alt+F10 (113)", "\033[21;3~", extended(113)},
+      {"Ctrl+Left (115)", "\033[1;5D", extended(115)},
+      {"Alt+1 (120)", "\0331", extended(120)},
+      {"Alt+equals (131)", "\033=", extended(131)},
+      {"Ctrl+PgUp (132)", "\033[5;5~", extended(132)},
+      {"F11 (133)", "\033[23~", extended(133)},
+      {"Alt+F12 (140)", "\033[24;3~", extended(140)},
+      {"Ctrl+Up (141)", "\033[1;5A", {}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    type(c.bytes + "x");
+    EXPECT_EQ(pollKey(), c.reported);
+    EXPECT_EQ(pollKey(), "x") << "the key is taken whole";
+  }
+}
+
+TEST_F(KeyboardEdges, AModifierParameterIsOneAndTheModifiersOrNoKey) {
+  const KeyCase cases[] = {
+      {"Up, modifier 1", "\033[1;1A", extended(72)},
+      {"Up, modifier 0", "\033[1;0A", {}},
+      {"Up, modifier alone 0", "\033[0A", {}},
+      {"PgUp, modifier 1", "\033[5;1~", extended(73)},
+      {"PgUp, modifier 0", "\033[5;0~", {}},
+      {"F1, modifier 0", "\033O0P", {}},
+      {"F4 with Ctrl and Alt, modifier 7", "\033[1;7S", extended(107)},
+      {"F4, modifier 16", "\033[1;16S", extended(107)},
+      {"F4, modifier 17", "\033[1;17S", {}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    type(c.bytes + "x");
+    EXPECT_EQ(pollKey(), c.reported);
+    EXPECT_EQ(pollKey(), "x");
+  }
+}
+
+TEST_F(KeyboardEdges, AReportThatCameTooLateIsNoAnswerToTheNextQuestion) {
+  std::thread silent([this] { awaitQuestion(); });
+  EXPECT_FALSE(askCursorPosition());
+  silent.join();
+  type("\033[5;7R");  // the first question's answer, after it was given up
+  EXPECT_EQ(pollKey(), "");
+
+  std::thread answering([this] {
+    awaitQuestion();
+    writeAll(master, "\033[9;3R");
+  });
+  std::optional<CursorReport> position = askCursorPosition();
+  answering.join();
+  ASSERT_TRUE(position);
+  EXPECT_EQ(position->row, 9);
+  EXPECT_EQ(position->column, 3);
+}
