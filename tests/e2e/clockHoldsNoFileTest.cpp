@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "support/clockPlace.hpp"
+#include "support/clockScreen.hpp"
 #include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
@@ -21,7 +21,7 @@ TEST(ClockHoldsNoFile, ASecondTimerSavesTheScheduleThatTheFirstHasLoaded) {
   const Schedule saved{"13:30:30", "echo second", "C:\\SECOND", "N"};
   writeFileBytes(root / "tarnwick.cfg", fileOf(loaded));
   PtyProgram first(timerInFolder(root));
-  ASSERT_TRUE(first.waitFor([&] { return clockPlaceOnScreen(first, eventTime).has_value(); },
+  ASSERT_TRUE(first.waitFor([&] { return clockOnScreen(first, eventTime).has_value(); },
                             "the first timer's clock"));
 
   RedirectedResult second =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/interpreterRun.hpp"
 #include "support/processWatch.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr const char* token = "0123456789abcdef";
 constexpr const char* usage = "Usage: tarnwick-command [/C command]\r\n";
-
-struct InterpreterRun {
-  RedirectedResult result;
-  std::string printed;                   // standard output
-  std::optional<DriveState> handedBack;  // what came back on the return pipe
-};
 
 // Drive C: a scratch folder with Sub, Sub/Deeper and two folders whose names hold letters above
 // code 127 (Ç is code 128, the first of them); drive A: a folder with WORK; drive Z: one with
@@ -55,17 +50,8 @@ class InterpreterForms : public ::testing::Test {
   InterpreterRun withTable(const std::vector<std::string>& arguments, const std::string& input = "",
                            const std::string& returnVariable = "3",
                            const std::string& returnTarget = "&1") {
-    std::string script = "exec \"$0\" \"$@\" 3>" + returnTarget + " 1>\"$OUT\"";
-    ProgramSetup setup{"/bin/sh", {"-c", script, TARNWICK_INTERPRETER_BINARY}, {}, driveC.path};
-    setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
-    setup.environment = {{"OUT", driveC / "out.txt"},
-                         {"TARNWICK_DRIVE_STATE", encodeDriveState(state)},
-                         {"TARNWICK_DRIVE_RETURN", returnVariable}};
-    InterpreterRun run;
-    run.result = runRedirected(setup, input);
-    run.printed = readFileBytes(driveC / "out.txt");
-    run.handedBack = decodeDriveState(run.result.output);
-    return run;
+    return runInterpreterWithTable(state, arguments, input,
+                                   {driveC.path, returnVariable, returnTarget});
   }
 
   ScratchFolder driveC;

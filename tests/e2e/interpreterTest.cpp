@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "support/interpreterRun.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/driveHandOver.hpp"
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr const char* token = "0123456789abcdef";
-
-struct InterpreterRun {
-  RedirectedResult result;
-  std::string printed;                  // standard output
-  std::optional<DriveState> handedBack;  // what came back on the return pipe
-};
 
 // Drive C: a scratch folder with the folders Sub and Sub/Deeper, drive D: another one with WORK.
 class Interpreter : public ::testing::Test {
@@ -35,18 +30,7 @@ class Interpreter : public ::testing::Test {
   // output goes to a file, and the return pipe is the pipe that the test reads.
   InterpreterRun runWithTable(const std::vector<std::string>& arguments, const std::string& input = "",
                               const Environment& more = {}) {
-    std::string script = "exec \"$0\" \"$@\" 3>&1 1>\"$OUT\"";
-    ProgramSetup setup{"/bin/sh", {"-c", script, TARNWICK_INTERPRETER_BINARY}, {}, folder.path};
-    setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
-    setup.environment = {{"OUT", folder / "out.txt"},
-                         {"TARNWICK_DRIVE_STATE", encodeDriveState(state)},
-                         {"TARNWICK_DRIVE_RETURN", "3"}};
-    addEnvironment(setup, more);
-    InterpreterRun run;
-    run.result = runRedirected(setup, input);
-    run.printed = readFileBytes(folder / "out.txt");
-    run.handedBack = decodeDriveState(run.result.output);
-    return run;
+    return runInterpreterWithTable(state, arguments, input, {folder.path, "3", "&1", more});
   }
 
   // Runs the interpreter without a channel, as a user would start it.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "support/clockPlace.hpp"
+#include "support/clockScreen.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
@@ -30,7 +30,7 @@ TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
   bool clockWentOn = false;
   ASSERT_TRUE(program.waitFor(
       [&] {
-        auto place = clockPlaceOnScreen(program, "03:30:30");
+        auto place = clockOnScreen(program, "03:30:30");
         if (place && !first) first = place;
         clockWentOn = clockWentOn || (place && place != first);
         return clockWentOn || program.screenText().find(banner) != std::string::npos;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "support/clockPlace.hpp"
+#include "support/clockScreen.hpp"
 #include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
@@ -68,7 +68,7 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
     if (c.signalAtClock != 0) {
       std::optional<ClockPlace> before;
       ASSERT_TRUE(program.waitFor(
-          [&] { return (before = clockPlaceOnScreen(program, eventTime)).has_value(); },
+          [&] { return (before = clockOnScreen(program, eventTime)).has_value(); },
           "the clock"));
       if (c.signalAtClock == SIGWINCH) {
         program.resize(24, 80);
@@ -81,7 +81,7 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
       std::optional<ClockPlace> next;
       ASSERT_TRUE(program.waitFor(
           [&] {
-            auto place = clockPlaceOnScreen(program, eventTime);
+            auto place = clockOnScreen(program, eventTime);
             if (!place || place == before || place == next) return false;
             if (next) return true;
             next = place;

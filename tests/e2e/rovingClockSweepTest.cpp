@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "support/clockPlace.hpp"
+#include "support/clockScreen.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/timerRun.hpp"
@@ -29,7 +29,7 @@ TEST(RovingClockSweep, ReachesTheFirstAndLastRowAndColumnAndNothingBeyond) {
   std::optional<ClockPlace> last;
   int placesSeen = 0;
   auto edgesSeen = [&] {
-    if (auto place = clockPlaceOnScreen(program, eventTime)) {
+    if (auto place = clockOnScreen(program, eventTime)) {
       if (place != last) ++placesSeen;
       last = place;
       rows.insert(place->row);

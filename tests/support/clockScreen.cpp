@@ -75,15 +75,13 @@ std::optional<ClockPlace> clockOnRows(const std::vector<std::string>& rows, cons
   };
   int first = 1;
   while (first <= static_cast<int>(rows.size()) && rowText(first).empty()) ++first;
-  if (first > 20) return std::nullopt;
+  if (first > static_cast<int>(rows.size())) return std::nullopt;
   const std::string& line = rowText(first);
   auto label = line.find(" Current time");
   if (label == std::string::npos || line.find_first_not_of(' ') != label + 1) return std::nullopt;
   ClockPlace place{first, static_cast<int>(label) + 1, {}};
-  if (place.column < 5 || place.column > 60) return std::nullopt;
   int next = first + 1;
-  if (place.column == 60) {
-    if (line.size() != label + 13) return std::nullopt;
+  if (line.size() == label + 13) {  // the time did not fit behind the label
     place.time = rowText(next++);
   } else if (line.size() >= label + 14) {
     place.time = line.substr(label + 14);

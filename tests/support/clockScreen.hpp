@@ -14,8 +14,10 @@ struct ClockPlace {
 };
 
 // The clock when the rows (from row 1 on, trailing blanks cut) show exactly its three lines and
-// nothing else: " Current time hh:mm:ss" beginning at (row, column), with the time on the next
-// row at column 60; the event line and the F1 line at column 1 of the rows that follow.
+// nothing else: " Current time hh:mm:ss" beginning at (row, column), wherever that is, with the
+// time on the next row when it does not fit behind the label; the event line and the F1 line at
+// column 1 of the rows that follow. None for any other screen (another one, or a frame that has
+// not arrived whole).
 std::optional<ClockPlace> clockOnRows(const std::vector<std::string>& rows, const std::string& eventTime);
 
 // The same on a program's emulated screen, as it stands.

@@ -16,6 +16,7 @@
 #include "base/text.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
+#include "support/keyboardOnPty.hpp"
 
 namespace {
 
@@ -23,35 +24,8 @@ using namespace std::chrono_literals;
 
 KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
 
-// The keyboard reads the raw slave side of a pseudo-terminal; the test types on its master side.
-class KeyboardEdges : public ::testing::Test {
+class KeyboardEdges : public KeyboardOnPty {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    startTerminal(slave, ConsoleSetup{true, true});
-    startKeyboard();
-  }
-
-  void TearDown() override {
-    startKeyboard();
-    startTerminal(-1, ConsoleSetup{});
-    close(master);
-    close(slave);
-    startErrorTrap();
-  }
-
-  // Types the bytes and waits until the keyboard can see them (and may look again).
-  void type(std::string_view bytes) {
-    writeAll(master, bytes);
-    pollfd ready{slave, POLLIN, 0};
-    ASSERT_EQ(poll(&ready, 1, 5000), 1);
-    std::this_thread::sleep_for(3ms);
-  }
-
   // Waits until the program has asked the terminal where its cursor stands.
   void awaitQuestion() {
     std::string asked;
@@ -64,9 +38,6 @@ class KeyboardEdges : public ::testing::Test {
       asked.append(buffer, static_cast<std::size_t>(count));
     }
   }
-
-  int master = -1;
-  int slave = -1;
 };
 
 struct KeyCase {

@@ -18,17 +18,13 @@
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"
 #include "support/capturedOutput.hpp"
+#include "support/keyboardOnPty.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
-
-bool readable(int fd, int timeoutMs) {
-  pollfd ready{fd, POLLIN, 0};
-  return poll(&ready, 1, timeoutMs) > 0 && (ready.revents & POLLIN);
-}
 
 // The program's signal handlers for the length of a test, with the test process's own put back.
 class ProgramSignalHandlers {
@@ -53,50 +49,7 @@ class ProgramSignalHandlers {
   std::terminate_handler savedTerminate = nullptr;
 };
 
-// The keyboard reads the slave side of a pseudo-terminal of the test's own; the test types on
-// its master side.
-class Keyboard : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    startTerminal(slave, ConsoleSetup{true, true});
-    startKeyboard();
-  }
-
-  void TearDown() override {
-    startKeyboard();
-    startTerminal(-1, ConsoleSetup{});
-    if (master >= 0) close(master);
-    close(slave);
-    startErrorTrap();
-  }
-
-  // Types the bytes and waits until the keyboard can see them (and may look again).
-  void type(std::string_view bytes) {
-    writeAll(master, bytes);
-    ASSERT_TRUE(readable(slave, 5000));
-    std::this_thread::sleep_for(3ms);
-  }
-
-  // What the program wrote to the terminal.
-  std::string terminalOutput() {
-    std::string out;
-    char buffer[256];
-    while (readable(master, 100)) {
-      ssize_t count = read(master, buffer, sizeof buffer);
-      if (count <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(count));
-    }
-    return out;
-  }
-
-  int master = -1;
-  int slave = -1;
-};
+using Keyboard = KeyboardOnPty;
 
 TEST_F(Keyboard, PollKeyWithNothingTypedGivesTheEmptyTextAtOnce) {
   EXPECT_EQ(pollKey(), "");
