@@ -236,11 +236,13 @@ TEST_F(Launch, SignalsWhileTheCommandRuns) {
 }
 
 // An empty programName starts the interpreter without a command line: it prompts in the event's
-// directory, with the terminal in its usual settings, until the user leaves it with exit.
+// directory, with the terminal in its usual settings and the cursor shown, until the user leaves
+// it with exit.
 TEST_F(Launch, AnEmptyProgramNameOpensTheInterpreterUntilExit) {
   writeSchedule("12:00:02", "", "C:\\WORK", "n");
   PtyProgram program(timer());
   ASSERT_TRUE(program.waitForText("C:\\WORK>"));
+  EXPECT_TRUE(program.cursor().visible) << "the clock's hidden cursor shows for the interpreter";
   program.send("echo typed here\r");
   ASSERT_TRUE(program.waitForText("typed here"));
   program.send("cd\\\r");

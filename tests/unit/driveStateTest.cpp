@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "drivesFixture.hpp"
 #include "system/driveHandOver.hpp"
 
 namespace {
@@ -14,6 +20,18 @@ DriveState sampleState() {
   state.table.currentDrive = 2;
   state.token = "0123456789abcdef0123456789abcdef";
   return state;
+}
+
+// Everything on the descriptor until every writer has closed it; the descriptor is closed then.
+std::string readToTheEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
 }
 
 }  // namespace
@@ -44,6 +62,8 @@ TEST(DriveState, RefusesWhatItDidNotWrite) {
   capitalToken.token = "0123456789ABCDEF";
   DriveState signToken = sampleState();
   signToken.token = "0123-4567";
+  DriveState noToken = sampleState();
+  noToken.token = "";
   const std::string cases[] = {
       "",
       "garbage",
@@ -56,6 +76,7 @@ TEST(DriveState, RefusesWhatItDidNotWrite) {
       encodeDriveState(badToken),
       encodeDriveState(capitalToken),
       encodeDriveState(signToken),
+      encodeDriveState(noToken),
       std::string(good).replace(good.find("11:/tmp/floppy"), 2, "99"),  // a length that lies
   };
   for (const std::string& text : cases) {
@@ -87,5 +108,34 @@ TEST(DriveState, TakesBackOnlyItsOwnRunsTable) {
     EXPECT_FALSE(takeOverDriveState(untouched, handedBack, sent.token));
     EXPECT_EQ(untouched.currentDirectory, sent.table.currentDirectory);
     EXPECT_EQ(untouched.currentDrive, 2);
+  }
+}
+
+// The interpreter's side, in a child: the table it received goes back on the return pipe once,
+// whatever descriptor the pipe has, and a second hand-back touches no descriptor.
+TEST(DriveState, GoesBackOnTheReturnPipeOnce) {
+  for (bool onDescriptor0 : {false, true}) {
+    SCOPED_TRACE(onDescriptor0 ? "the return pipe is descriptor 0" : "descriptor 0 is another pipe");
+    int back[2];
+    int other[2];
+    ASSERT_EQ(pipe(back), 0);
+    ASSERT_EQ(pipe(other), 0);
+    const std::string sent = encodeDriveState(sampleState());
+    int code = inChild([&] {
+      close(back[0]);
+      close(other[0]);
+      if (dup2(onDescriptor0 ? back[1] : other[1], 0) != 0) return childSetupFailed;
+      setenv(driveStateVariable, sent.c_str(), 1);
+      setenv(driveReturnVariable, onDescriptor0 ? "0" : std::to_string(back[1]).c_str(), 1);
+      if (!receiveDriveState()) return 1;
+      handBackDriveState();
+      handBackDriveState();
+      return onDescriptor0 || fcntl(0, F_GETFD) >= 0 ? 0 : 2;
+    });
+    close(back[1]);
+    close(other[1]);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readToTheEnd(back[0]), sent);
+    EXPECT_EQ(readToTheEnd(other[0]), "");
   }
 }

@@ -57,6 +57,26 @@ TEST_F(FileLocks, AClosedChannelLetsGo) {
   close(other);
 }
 
+// A writer that another program's temporary file keeps out holds no lock on the old file
+// afterwards: once that program lets go, reading and writing work again.
+TEST_F(FileLocks, AWriterKeptOutByTheTemporaryFileLetsGoOfTheOldFile) {
+  writeFileBytes(host("c/.TARNWICK.CFG.tarnwick-new"), "");
+  holdAsAnotherProgram("c/.TARNWICK.CFG.tarnwick-new", LOCK_EX);
+  EXPECT_EQ(errorRaisedBy([] { openForWriting(21, "tarnwick.cfg"); }), 70);
+  close(held);
+  held = -1;
+  int other = open(host("c/TARNWICK.CFG").c_str(), O_RDONLY);
+  EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+  close(other);
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeTextLine(21, "new");
+              closeChannel(21);
+            }),
+            0);
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "new\r\n");
+}
+
 // Two copies of the timer: a child writes the file and waits, the test meets it meanwhile.
 TEST_F(FileLocks, TwoProgramsThatWriteOneFileCannotBothGoOn) {
   for (const char* name : {"tarnwick.cfg", "new.cfg"}) {
