@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/redirectedProgram.hpp"
@@ -32,11 +36,12 @@ RedirectedResult runWithArguments(const std::vector<std::string>& arguments) {
   return runRedirected(setup, "");
 }
 
-// The same with standard output on /dev/full, where every write fails with "No space left".
-RedirectedResult runIntoFullDevice(const std::string& option) {
+// The same with standard output opened on `target`, a file that refuses every write.
+RedirectedResult runWithOutputOn(const std::string& target, const std::string& option) {
   ScratchFolder folder;
   ProgramSetup setup = timerInFolder(folder);
-  setup.arguments = {"-c", "exec \"$0\" \"$@\" >/dev/full", setup.binary, option};
+  setup.arguments = {"-c", "exec \"$0\" \"$@\" >\"$TARGET\"", setup.binary, option};
+  setup.environment.emplace_back("TARGET", target);
   setup.binary = "/bin/sh";
   return runRedirected(setup, "");
 }
@@ -113,12 +118,39 @@ TEST(CommandLine, UsageErrorsNameTheWordOnStandardErrorAndExitWith2) {
 }
 
 TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWith1AndSaysWhy) {
-  for (const std::string option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
-    RedirectedResult result = runIntoFullDevice(option);
-    EXPECT_EQ(result.errors, std::string("tarnwick: cannot write to standard output: ") +
-                                 std::strerror(ENOSPC) + "\n");
-    EXPECT_TRUE(result.status.exited);
-    EXPECT_EQ(result.status.code, 1);
+  // A memory file sealed against writing, opened anew through /proc: every write fails with
+  // "Operation not permitted".
+  int sealed = memfd_create("sealed", MFD_ALLOW_SEALING | MFD_CLOEXEC);
+  ASSERT_GE(sealed, 0) << std::strerror(errno);
+  ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_WRITE), 0) << std::strerror(errno);
+  const std::string sealedPath =
+      "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(sealed);
+  const struct {
+    std::string target;
+    int error;
+  } targets[] = {{"/dev/full", ENOSPC}, {sealedPath, EPERM}};
+  for (const auto& target : targets) {
+    for (const std::string option : {"--help", "--version"}) {
+      SCOPED_TRACE(target.target + " " + option);
+      RedirectedResult result = runWithOutputOn(target.target, option);
+      EXPECT_EQ(result.errors, std::string("tarnwick: cannot write to standard output: ") +
+                                   std::strerror(target.error) + "\n");
+      EXPECT_TRUE(result.status.exited);
+      EXPECT_EQ(result.status.code, 1);
+    }
   }
+  close(sealed);
+}
+
+// A refused letter in a group is named by its letter, also when the program is called by a name
+// that looks like a long option (the word before the group is not the refused one).
+TEST(CommandLine, ARefusedLetterIsNamedWhateverTheProgramIsCalled) {
+  ScratchFolder folder;
+  std::filesystem::create_symlink(TARNWICK_BINARY, folder / "--tarnwick");
+  ProgramSetup setup = timerInFolder(folder);
+  setup.binary = "--tarnwick";  // run from the folder, so that it is the program's name as given
+  setup.arguments = {"-xV"};
+  RedirectedResult result = runRedirected(setup, "");
+  EXPECT_EQ(result.errors, "tarnwick: unknown option '-x'\n" + tryHelp);
+  EXPECT_EQ(result.status.code, 2);
 }

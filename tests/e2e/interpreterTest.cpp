@@ -115,6 +115,32 @@ TEST_F(Interpreter, WithoutAChannelDriveCIsTheStartDirectory) {
   EXPECT_EQ(runRedirected(setup, "").output, "C:\\\r\n");
 }
 
+// Without a table the interpreter sets its drives up as the timer does, and fails as the timer
+// does: one line on standard error that names the variable, exit status 1, nothing performed.
+TEST_F(Interpreter, WithoutAChannelABadDriveVariableIsAStartUpFailure) {
+  const std::string missing = folder / "nope";
+  const std::string file = folder / "file";
+  writeFileBytes(file, "not a folder");
+  const struct {
+    Environment variables;
+    std::string message;
+  } cases[] = {
+      {{{"TARNWICK_DRIVE_C", missing}},
+       "TARNWICK_DRIVE_C=" + missing + ": No such file or directory"},
+      {{{"TARNWICK_DRIVE_D", file}}, "TARNWICK_DRIVE_D=" + file + ": Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramSetup setup{TARNWICK_INTERPRETER_BINARY, {"/C echo performed"}, {}, folder.path};
+    addEnvironment(setup, c.variables);
+    RedirectedResult result = runRedirected(setup, "");
+    EXPECT_EQ(result.errors, "tarnwick-command: " + c.message + "\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(result.status.exited);
+    EXPECT_EQ(result.status.code, 1);
+  }
+}
+
 TEST_F(Interpreter, OtherCommandsRunThroughTheShellInTheCurrentDirectory) {
   state.table.currentDirectory[2] = "Sub";
   // The channel is private: neither its variables nor its pipe reach the command.
