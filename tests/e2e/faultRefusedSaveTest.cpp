@@ -1,5 +1,5 @@
 // A save that the drive refuses ends with the fatal report and leaves the old file as it was: a
-// read-only schedule file, and a full disk.
+// read-only schedule file, a write that takes nothing, and a full disk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 
 #include "support/dialogRun.hpp"
 #include "support/redirectedProgram.hpp"
+#include "support/saveHold.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/timerRun.hpp"
 
@@ -46,6 +47,23 @@ TEST(RefusedSave, AReadOnlyScheduleFileIsAnAccessErrorAndKeepsItsMode) {
     EXPECT_EQ(result.status.code, 1) << result.status.text();
     EXPECT_EQ(readFileBytes(file), fileOf(oldSchedule));
     EXPECT_EQ(modeOf(file), 0444u);
+    EXPECT_EQ(folderEntries(root.path), (std::vector<std::string>{"START", "tarnwick.cfg"}));
+  }
+}
+
+// A write that takes nothing and reports no error is a full disk, also with errno left at EINTR.
+TEST(RefusedSave, AWriteThatTakesNothingIsADiskFull) {
+  for (const auto& answers : savingAnswers) {
+    SCOPED_TRACE(answers.size() == 1 ? "written back" : "typed anew");
+    ScratchFolder root;
+    std::string file = root / "tarnwick.cfg";
+    writeFileBytes(file, fileOf(oldSchedule));
+    ProgramSetup setup = timerBelowRoot(root.path);
+    addEnvironment(setup, emptyFirstSaveWrite());
+    auto result = runRedirected(setup, typedLines(answers));
+    EXPECT_EQ(fatalMessageIn(result.output), "Disk full") << visibleExcerpt(result.output);
+    EXPECT_EQ(result.status.code, 1) << result.status.text();
+    EXPECT_EQ(readFileBytes(file), fileOf(oldSchedule));
     EXPECT_EQ(folderEntries(root.path), (std::vector<std::string>{"START", "tarnwick.cfg"}));
   }
 }

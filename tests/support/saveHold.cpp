@@ -30,15 +30,30 @@ SaveHold::~SaveHold() {
   if (releaseEnd >= 0) close(releaseEnd);
 }
 
-Environment SaveHold::environment() const {
+namespace {
+
+// The library preloaded, with the sanitizer runtime told that it need not come first.
+Environment preloaded() {
   std::string sanitizerOptions = "verify_asan_link_order=0";
   if (const char* given = getenv("ASAN_OPTIONS"); given != nullptr && *given != 0) {
     sanitizerOptions = std::string(given) + ":" + sanitizerOptions;
   }
-  return {{"LD_PRELOAD", SAVE_HOLD_LIBRARY},
-          {"SAVE_HOLD_AT", saveStepName(heldStep)},
-          {"SAVE_HOLD_FOLDER", folder.path},
-          {"ASAN_OPTIONS", sanitizerOptions}};
+  return {{"LD_PRELOAD", SAVE_HOLD_LIBRARY}, {"ASAN_OPTIONS", sanitizerOptions}};
+}
+
+}  // namespace
+
+Environment SaveHold::environment() const {
+  Environment variables = preloaded();
+  variables.push_back({"SAVE_HOLD_AT", saveStepName(heldStep)});
+  variables.push_back({"SAVE_HOLD_FOLDER", folder.path});
+  return variables;
+}
+
+Environment emptyFirstSaveWrite() {
+  Environment variables = preloaded();
+  variables.push_back({"SAVE_EMPTY_WRITE", "1"});
+  return variables;
 }
 
 bool SaveHold::reached() const { return access((folder / "reached").c_str(), F_OK) == 0; }

@@ -30,3 +30,7 @@ class SaveHold {
   ScratchFolder folder;
   int releaseEnd = -1;
 };
+
+// The variables that preload the library into the timer so that the first write of a save's data
+// takes nothing, without an error.
+Environment emptyFirstSaveWrite();

@@ -146,6 +146,28 @@ TEST(ErrorTrap, NumberIsZeroBeforeTheFirstErrorAndAfterARetry) {
   startErrorTrap();
 }
 
+TEST(ErrorTrap, TheHandlerSeesTheNumberRaised) {
+  struct Case {
+    int raised;
+    int seen;
+  };
+  const Case cases[] = {{1, 1}, {53, 53}, {254, 254}, {255, 255}, {0, 5}, {256, 5}};
+  auto endingHandler = +[] {
+    numberInHandler = errorNumber();
+    endProgram();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("error " + std::to_string(c.raised));
+    resetCounts(0);
+    Ending ending = endingOf([&] {
+      installHandler(endingHandler);
+      raiseError(c.raised);
+    });
+    EXPECT_EQ(numberInHandler, c.seen);
+    EXPECT_EQ(ending.exitCode, 0);
+  }
+}
+
 TEST(ErrorTrap, ARetryThatFailsAgainEntersTheHandlerAgain) {
   startErrorTrap();
   resetCounts(3);

@@ -54,7 +54,7 @@ TEST(HostNameCharacters, CapitalsLeaveOtherCharactersAndStrayBytesAsTheyAre) {
       {lead + "b", lead + "B"},
       {beam + grin, beam + grin},
       // The first and last character of two, three and four bytes, and the last there is.
-      {"\xDF\xBF|a|\xE0\xA0\x80|b", "\xDF\xBF|A|\xE0\xA0\x80|B"},
+      {"\xC2\x80|e|\xDF\xBF|a|\xE0\xA0\x80|b", "\xC2\x80|E|\xDF\xBF|A|\xE0\xA0\x80|B"},
       {"\xEF\xBF\xBF|c|\xF0\x90\x80\x80|d|\xF4\x8F\xBF\xBF",
        "\xEF\xBF\xBF|C|\xF0\x90\x80\x80|D|\xF4\x8F\xBF\xBF"},
   };

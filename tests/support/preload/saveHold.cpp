@@ -5,7 +5,9 @@
 //   rename   the rename of the temporary file over the old one (data synced),
 //   dirsync  the sync of the directory after the rename (the new file in place).
 // There the library creates the file "reached" in SAVE_HOLD_FOLDER and waits for one byte on the
-// FIFO "release" beside it; then the step goes on. Every other call passes straight through.
+// FIFO "release" beside it; then the step goes on. With SAVE_EMPTY_WRITE set instead, the first
+// write of data to the temporary file takes nothing: it returns 0, with errno left at EINTR, as an
+// interrupted call before it may leave it. Every other call passes straight through.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +20,8 @@
 
 namespace {
 
-bool held = false;  // only the first matching step of a process is held
+bool held = false;     // only the first matching step of a process is held
+bool emptied = false;  // only the first write of a process takes nothing
 
 bool holdsAt(const char* step) {
   const char* wanted = getenv("SAVE_HOLD_AT");
@@ -81,6 +84,11 @@ Function nextDefinition(const char* name) {
 extern "C" ssize_t write(int file, const void* bytes, size_t size) {
   static auto real = nextDefinition<ssize_t (*)(int, const void*, size_t)>("write");
   if (holdsAt("write") && isTemporaryFile(file)) hold();
+  if (!emptied && size > 0 && getenv("SAVE_EMPTY_WRITE") != nullptr && isTemporaryFile(file)) {
+    emptied = true;
+    errno = EINTR;
+    return 0;
+  }
   return real(file, bytes, size);
 }
 
