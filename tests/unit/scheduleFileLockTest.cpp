@@ -1,13 +1,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/processWatch.hpp"
 #include "support/raisedError.hpp"
 
 namespace {
@@ -75,6 +80,29 @@ TEST_F(FileLocks, AWriterKeptOutByTheTemporaryFileLetsGoOfTheOldFile) {
             }),
             0);
   EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "new\r\n");
+}
+
+// Another program swaps its own file in under the temporary name while the save opens that
+// name. Here the name is first a second name of a FIFO, whose open waits for a reader: the
+// save's open returns only after the swap, with a file no longer under that name.
+TEST_F(FileLocks, ATemporaryFileSwappedDuringTheOpenIsNotTaken) {
+  std::string temporary = host("c/.TARNWICK.CFG.tarnwick-new");
+  ASSERT_EQ(mkfifo(host("c/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(link(host("c/fifo").c_str(), temporary.c_str()), 0);
+  int reader = -1;
+  std::thread other([&] {
+    while (!blockedIn(static_cast<pid_t>(getpid()), SYS_openat)) std::this_thread::yield();
+    writeFileBytes(host("c/swapped"), "other\r\n");
+    if (std::rename(host("c/swapped").c_str(), temporary.c_str()) != 0) ADD_FAILURE() << "rename";
+    reader = open(host("c/fifo").c_str(), O_RDONLY | O_NONBLOCK);  // lets the save's open return
+    if (reader < 0) ADD_FAILURE() << "open the FIFO";
+  });
+  int error = errorRaisedBy([] { openForWriting(21, "tarnwick.cfg"); });
+  other.join();
+  if (reader >= 0) close(reader);
+  EXPECT_EQ(error, 70);
+  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
+  EXPECT_EQ(readFileBytes(temporary), "other\r\n");  // the other program's file is left alone
 }
 
 // Two copies of the timer: a child writes the file and waits, the test meets it meanwhile.
