@@ -362,6 +362,8 @@ TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   printAt(4, 10, "prompt? ");
   showCursor();
   renderFrame();
+  printAt(5, 10, "more");
+  renderFrameBeforeWait();  // as a wait for a key begins
   restoreScreenAtEnd();
   restoreTerminalFromSignal();
   EXPECT_EQ(probe.take(), "");
