@@ -283,6 +283,14 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(2, 1, 18), asGlyphs(std::string(18, ' ')));
+
+  // Foreign cells between two of the program's on one row are passed over, never sent again.
+  probe.feed("\033[4;1Hcommand output on row four");
+  takeOverCursor(std::nullopt);
+  printAt(4, 5, "x");
+  printAt(4, 8, "y");
+  probe.frame();
+  EXPECT_EQ(probe.text(4, 1, 12), U"commxndyoutp");
 }
 
 TEST_F(RendererTest, CodePageGlyphsAreSentAsUtf8) {
