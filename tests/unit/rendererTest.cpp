@@ -347,6 +347,11 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
   EXPECT_EQ(bytes.substr(bytes.size() - ending.size()), ending);
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursor(), std::make_pair(6, 13));
+
+  // From a signal handler: the full scroll region with the cursor kept, the cursor visible in the
+  // default shape, and no other byte.
+  restoreTerminalFromSignal();
+  EXPECT_EQ(probe.take(), "\0337\033[r\0338\033[?25h\033[0 q");
 }
 
 TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
