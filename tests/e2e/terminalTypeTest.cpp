@@ -89,8 +89,8 @@ TEST(TerminalType, WithOutputRedirectedATerminalIsDrawnOnOnlyWhenItsTypeCanShowT
     setup.binary = "/bin/sh";
     setup.arguments = {"-c", "exec \"$0\" >\"$1\"", timer.binary, screens};
     PtyProgram program(setup);
-    ASSERT_TRUE(program.waitFor([&] { return fileStart(screens).find("Current time") != std::string::npos; },
-                                "the clock"));
+    ASSERT_TRUE(program.waitFor(
+        [&] { return fileStart(screens).find("Current time") != std::string::npos; }, "the clock"));
     // The dialog, opened with F1, waits for a key.
     program.send(terminalKeys::f1);
     ASSERT_TRUE(program.waitUntilWaitingForInput());

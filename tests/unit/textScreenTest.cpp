@@ -367,7 +367,8 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
   writeCharacter('\t');
   printLine("e");
   lineEnd();
-  EXPECT_EQ(written(), std::string("\aab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\n\te\r\n\r\n", 27));
+  EXPECT_EQ(written(),
+            std::string("\aab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\n\te\r\n\r\n", 27));
   EXPECT_FALSE(textScreen().firstUseDone) << "the screen was not touched";
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
 }
