@@ -450,7 +450,7 @@ std::optional<std::chrono::nanoseconds> timeToFrameDue() {
 }
 
 int renderFrameBeforeWait() {
-  if (terminal().fd < 0) {
+  if (!terminal().showsScreen) {  // no terminal, or one that is never drawn on
     renderFrame();
     return -1;
   }

@@ -1,6 +1,7 @@
 // Prompted line input in a real terminal, through a small program that asks for one line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -87,5 +88,30 @@ TEST(LineInputOnTheConsole, CtrlCBreaksRightBehindTheTypedText) {
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
   EXPECT_TRUE(program.cursor().visible);
+  EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+}
+
+// In a PID namespace of its own (a container) the terminal's session may have its leader outside,
+// where the program cannot see it: the session is then 0, and the terminal is the console still.
+TEST(LineInputOnTheConsole, ATerminalWhoseSessionLeaderIsOutOfSightIsTheConsole) {
+  if (std::system("unshare -rpf true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no PID namespaces";
+  ScratchFolder folder;
+  ProgramSetup driver = asking(folder, 2, 1, "Name");
+  ProgramSetup setup = driver;
+  setup.binary = "/usr/bin/env";
+  setup.arguments = {"unshare", "-rpf", driver.binary};
+  setup.arguments.insert(setup.arguments.end(), driver.arguments.begin(), driver.arguments.end());
+  PtyProgram program(setup);
+  ASSERT_TRUE(program.waitForText("Name?"));
+  // The program decodes the keys and draws the line itself: the terminal is its console.
+  program.send("ab");
+  program.send(terminalKeys::left);
+  program.send("c");
+  ASSERT_TRUE(program.waitFor(
+      [&] { return program.rowText(2) == "Name? ac" && program.cursor().column == 9; },
+      "the c typed over the b"));
+  program.send(terminalKeys::enter);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.rowText(3), "[ac]");
   EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
 }

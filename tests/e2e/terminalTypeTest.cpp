@@ -12,6 +12,7 @@
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalSettings.hpp"
+#include "support/terminalKeys.hpp"
 #include "support/terminfoFolder.hpp"
 #include "support/timerRun.hpp"
 
@@ -72,7 +73,8 @@ TEST(TerminalType, TheCursorShapeGoesOnlyToTerminalsThatTakeIt) {
 }
 
 // With standard output redirected the screens go there as text; a terminal whose type cannot show
-// them serves for keys only and gets no byte, while one that can is drawn on as ever.
+// them serves for keys only and gets no byte, also while the dialog waits for a key, while one
+// that can is drawn on as ever.
 TEST(TerminalType, WithOutputRedirectedATerminalIsDrawnOnOnlyWhenItsTypeCanShowTheScreen) {
   const struct {
     const char* type;
@@ -87,7 +89,12 @@ TEST(TerminalType, WithOutputRedirectedATerminalIsDrawnOnOnlyWhenItsTypeCanShowT
     setup.binary = "/bin/sh";
     setup.arguments = {"-c", "exec \"$0\" >\"$1\"", timer.binary, screens};
     PtyProgram program(setup);
-    endAtTheClock(program, [&] { return fileStart(screens).find("Current time") != std::string::npos; });
+    ASSERT_TRUE(program.waitFor(
+        [&] { return fileStart(screens).find("Current time") != std::string::npos; }, "the clock"));
+    // The dialog, opened with F1, waits for a key.
+    program.send(terminalKeys::f1);
+    ASSERT_TRUE(program.waitUntilWaitingForInput());
+    endAtTheClock(program, [] { return true; });
     EXPECT_EQ(!program.output().empty(), testCase.drawnOn) << visibleBytes(program.output());
   }
 }

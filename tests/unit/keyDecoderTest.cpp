@@ -288,6 +288,16 @@ TEST(KeyDecoder, CursorReportsWhenOneIsExpected) {
   EXPECT_EQ(decoded.keys, Keys{character(27)});
   ASSERT_TRUE(decoded.report);
   EXPECT_EQ(decoded.report->row, 5);
+
+  // A row or a column of 0 is no position: that sequence is no report, and the next one is.
+  for (const char* zero : {"\033[0;5R", "\033[5;0R"}) {
+    SCOPED_TRACE(printable(zero));
+    decoded = decodeReads({std::string(zero) + "\033[3;4R"}, false, true);
+    EXPECT_EQ(decoded.keys.size(), 1u);
+    ASSERT_TRUE(decoded.report);
+    EXPECT_EQ(decoded.report->row, 3);
+    EXPECT_EQ(decoded.report->column, 4);
+  }
 }
 
 }  // namespace

@@ -143,15 +143,58 @@ TEST_F(Keyboard, WaitKeyTakesALoneEscAsTheEscKey) {
 TEST_F(Keyboard, PollAndWaitEndTheProgramWhenTheTerminalHangsUp) {
   close(master);
   master = -1;
-  for (KeyCode (*take)() : {pollKey, waitKey}) {
+  const struct {
+    const char* name;
+    void (*take)();
+  } takes[] = {
+      {"pollKey", [] { pollKey(); }},
+      {"waitKey", [] { waitKey(); }},
+      // The deadline has come, but the hang-up found on the way ends the program first.
+      {"waitForKeyUntil", [] { waitForKeyUntil(std::chrono::steady_clock::now()); }},
+  };
+  for (const auto& take : takes) {
+    SCOPED_TRACE(take.name);
     startTerminal(slave, ConsoleSetup{true, true});
     std::this_thread::sleep_for(3ms);  // pollKey looks at the terminal at most every millisecond
     try {
-      take();
-      FAIL() << "the key was taken";
+      take.take();
+      FAIL() << "the wait returned";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.exitCode, 0);
     }
+  }
+}
+
+// An Esc read before the hang-up, whose burst ends after it: waitKey still gives it, as it gives
+// any key that came before the terminal went; pollKey ends the program at once.
+class EscBeforeHangUp : public KeyboardOnPty {
+ protected:
+  void SetUp() override {
+    KeyboardOnPty::SetUp();
+    type("\033");
+    EXPECT_EQ(pollKey(), "") << "the Esc is read, and its burst may go on";
+    close(master);
+    master = -1;
+    std::this_thread::sleep_for(30ms);  // the burst would have ended by now
+  }
+};
+
+TEST_F(EscBeforeHangUp, WaitKeyGivesItThenEndsTheProgram) {
+  EXPECT_EQ(waitKey(), "\033");
+  try {
+    waitKey();
+    FAIL() << "a key was taken after the hang-up";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+}
+
+TEST_F(EscBeforeHangUp, PollKeyEndsTheProgram) {
+  try {
+    pollKey();
+    FAIL() << "the Esc was taken";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
   }
 }
 

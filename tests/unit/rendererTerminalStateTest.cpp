@@ -110,6 +110,13 @@ TEST(RendererOnTheTerminal, AfterARegionScrollEveryRowIsKnownForWhatItShows) {
       drawRows();
       scroll(scrolls);
       ASSERT_EQ(terminal.text(1, 1, 80), rowText(1 + scrolls));
+      // The last row that the scroll moved text into, its last column blanked.
+      int lowest = 24 - scrolls;
+      moveCursor(static_cast<std::int16_t>(lowest), 80);
+      writeText(" ");
+      renderFrame();
+      terminal.take();
+      EXPECT_EQ(terminal.text(lowest, 1, 80), rowText(24).substr(0, 79) + " ");
       // A blank screen: every cell that the scroll moved text into must be erased.
       clearScreen();
       renderFrame();

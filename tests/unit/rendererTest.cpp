@@ -283,6 +283,14 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   probe.frame();
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(2, 1, 18), asGlyphs(std::string(18, ' ')));
+
+  // Foreign cells between two of the program's on one row are passed over, never sent again.
+  probe.feed("\033[4;1Hcommand output on row four");
+  takeOverCursor(std::nullopt);
+  printAt(4, 5, "x");
+  printAt(4, 8, "y");
+  probe.frame();
+  EXPECT_EQ(probe.text(4, 1, 12), U"commxndyoutp");
 }
 
 TEST_F(RendererTest, CodePageGlyphsAreSentAsUtf8) {
@@ -339,6 +347,11 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
   EXPECT_EQ(bytes.substr(bytes.size() - ending.size()), ending);
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursor(), std::make_pair(6, 13));
+
+  // From a signal handler: the full scroll region with the cursor kept, the cursor visible in the
+  // default shape, and no other byte.
+  restoreTerminalFromSignal();
+  EXPECT_EQ(probe.take(), "\0337\033[r\0338\033[?25h\033[0 q");
 }
 
 TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
@@ -362,6 +375,8 @@ TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   printAt(4, 10, "prompt? ");
   showCursor();
   renderFrame();
+  printAt(5, 10, "more");
+  renderFrameBeforeWait();  // as a wait for a key begins
   restoreScreenAtEnd();
   restoreTerminalFromSignal();
   EXPECT_EQ(probe.take(), "");

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "console/terminalType.hpp"
+#include "support/terminfoFolder.hpp"
 
 // Types without an installed description are told by their names alone: a VT screen always, the
 // cursor shape for the families that take it, and only for those.
@@ -23,5 +28,35 @@ TEST(TerminalType, UndescribedTypesTakeTheCursorShapeByTheirFamilysName) {
     TerminalType type = terminalTypeOf(testCase.name);
     EXPECT_TRUE(type.showsScreen);
     EXPECT_EQ(type.takesCursorShape, testCase.takesCursorShape);
+  }
+}
+
+// Each type is judged by its own description: one read before leaves nothing behind for a type
+// that has none.
+TEST(TerminalType, ATypeWithoutADescriptionIsNotJudgedByTheOneBefore) {
+  TerminfoFolder types;
+  const char* saved = std::getenv("TERMINFO");
+  std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TERMINFO", types.path.c_str(), 1);
+  const struct {
+    const char* name;
+    bool showsScreen;
+    bool takesCursorShape;
+  } sequence[] = {
+      {"tarnwick-hardcopy", false, false},
+      {"tarnwick-undescribed", true, false},
+      {"tarnwick-shaped", true, true},
+      {"tarnwick-undescribed", true, false},
+  };
+  for (const auto& step : sequence) {
+    SCOPED_TRACE(step.name);
+    TerminalType type = terminalTypeOf(step.name);
+    EXPECT_EQ(type.showsScreen, step.showsScreen);
+    EXPECT_EQ(type.takesCursorShape, step.takesCursorShape);
+  }
+  if (before) {
+    setenv("TERMINFO", before->c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
   }
 }

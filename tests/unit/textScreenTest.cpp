@@ -364,9 +364,11 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
   printText("ab\ncd\r");
   writeText(std::string("\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe", 10));
   writeCharacter(13);
+  writeCharacter('\t');
   printLine("e");
   lineEnd();
-  EXPECT_EQ(written(), std::string("\aab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\ne\r\n\r\n", 26));
+  EXPECT_EQ(written(),
+            std::string("\aab\r\ncd\r\n\a\t\x0b\x0c\x1c\x1d\x1e\x1f\x00\xfe\r\n\te\r\n\r\n", 27));
   EXPECT_FALSE(textScreen().firstUseDone) << "the screen was not touched";
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
 }
