@@ -60,16 +60,16 @@ TEST_F(ScheduleChannels, TheProgramsEndClosesEveryChannel) {
   writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
   EXPECT_EQ(errorRaisedBy([] {
               openForReading(1, "tarnwick.cfg");
-              openForWriting(21, "new.cfg");
-              writeTextLine(21, "saved");
+              openForWriting(lastChannel, "new.cfg");
+              writeTextLine(lastChannel, "saved");
             }),
             0);
   closeAllChannels();
   EXPECT_EQ(readFileBytes(host("c/NEW.CFG")), "saved\r\n");
-  // Both numbers are free again.
+  // Both numbers, the first and the last, are free again.
   EXPECT_EQ(errorRaisedBy([] {
               openForReading(1, "tarnwick.cfg");
-              openForReading(21, "new.cfg");
+              openForReading(lastChannel, "new.cfg");
             }),
             0);
 }
