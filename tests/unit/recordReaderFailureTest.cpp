@@ -38,7 +38,9 @@ TEST(RecordReadFailures, AReadInterruptedByASignalGoesOn) {
     while (!blockedIn(static_cast<pid_t>(getpid()), SYS_read)) std::this_thread::yield();
     pthread_kill(reader, SIGUSR1);
     while (interruption.count() == 0) std::this_thread::yield();
-    writeAll(ends[1], "13:30:30\r\n");
+    // No line end: the record ends with the data, so that a last read meets the end of the pipe
+    // with errno still EINTR from the interrupted one.
+    writeAll(ends[1], "13:30:30");
     close(ends[1]);
   });
   ReadBuffer input;
