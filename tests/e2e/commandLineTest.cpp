@@ -98,6 +98,7 @@ TEST(CommandLine, UsageErrorsNameTheWordOnStandardErrorAndExitWith2) {
   } cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--verison"}, "unknown option '--verison'"},
+      {{"---bogus"}, "unknown option '---bogus'"},  // a long option whose name starts with '-'
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
       {{"-xV"}, "unknown option '-x'"},
