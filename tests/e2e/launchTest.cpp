@@ -121,6 +121,7 @@ TEST_F(Launch, CycleAnswerNEndsTheProgramAfterOneLaunch) {
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
   expectOneLaunchInWork();
+  EXPECT_EQ(program.bells(), 2) << "the bell of the load and the bell of the launch";
   EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
   EXPECT_TRUE(program.cursor().visible);
 }
