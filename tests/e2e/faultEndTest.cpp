@@ -1,6 +1,6 @@
 // The timer ends when it is told, also where nothing else would ever end it: standard descriptors
-// closed at its start, redirected input that never ends, a terminal that hangs up while SIGHUP is
-// blocked, and the break while a prompt reads redirected input.
+// closed at its start, redirected input that never ends or stays silent, a terminal that hangs up
+// while SIGHUP is blocked, and the break while a prompt reads redirected input.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
@@ -90,6 +91,25 @@ TEST(EndlessRedirectedInput, EndsOnEveryEndSignal) {
       EXPECT_EQ(program.exitStatus().code, 0);
       EXPECT_EQ(program.errors(), "");
     }
+  }
+}
+
+// Input that stays open with nothing in it: the timer sits in its wait for a byte, and an end
+// signal that wakes the wait ends the program instead of a read that would block.
+TEST(SilentRedirectedInput, EndsOnEveryEndSignal) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
+    ScratchFolder folder;
+    writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+    RedirectedProgram program(timerInFolder(folder), "", true);
+    ASSERT_TRUE(program.waitForOutput(
+        [&](const std::string& out) { return out == "\a" && blockedInPoll(program.pid()); },
+        "the load's bell and the wait for input"));
+    kill(program.pid(), signalNumber);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_TRUE(program.exitStatus().exited) << program.exitStatus().text();
+    EXPECT_EQ(program.exitStatus().code, 0);
+    EXPECT_EQ(program.errors(), "");
   }
 }
 

@@ -167,28 +167,38 @@ struct WordCase {
   std::size_t wordRight;
 };
 
+struct WordLine {
+  Text line;
+  std::vector<WordCase> cases;
+};
+
 TEST(LineEditor, WordMovesStopAtTheStartsOfWords) {
   // Words are runs of digits and letters; everything else separates them.
-  const Text line = "  ab1, -x_Yz9  end.";
-  //                 0123456789012345678
-  const std::vector<WordCase> cases = {
-      {0, 0, 2},  {1, 0, 2},   {2, 0, 8},   {3, 2, 8},   {5, 2, 8},    {7, 2, 8},   {8, 2, 10},
-      {9, 8, 10}, {10, 8, 15}, {12, 10, 15}, {15, 10, 19}, {17, 15, 19}, {19, 15, 19},
+  const std::vector<WordLine> lines = {
+      {"  ab1, -x_Yz9  end.",
+       //0123456789012345678
+       {{0, 0, 2}, {1, 0, 2}, {2, 0, 8}, {3, 2, 8}, {5, 2, 8}, {7, 2, 8}, {8, 2, 10},
+        {9, 8, 10}, {10, 8, 15}, {12, 10, 15}, {15, 10, 19}, {17, 15, 19}, {19, 15, 19}}},
+      // A word at the line's start: the move left goes to the line's first column.
+      {"cd x", {{0, 0, 3}, {1, 0, 3}, {2, 0, 3}, {3, 0, 4}, {4, 3, 4}}},
   };
-  for (const WordCase& c : cases) {
-    LineEditor editor{line, c.from, true};
-    applyKey(editor, ctrlLeft);
-    EXPECT_EQ(editor.position, c.wordLeft) << "Ctrl+Left from " << c.from;
-    EXPECT_FALSE(editor.insertMode);
-    editor.position = c.from;
-    applyKey(editor, control(2));
-    EXPECT_EQ(editor.position, c.wordLeft) << "Ctrl+B from " << c.from;
-    editor.position = c.from;
-    applyKey(editor, ctrlRight);
-    EXPECT_EQ(editor.position, c.wordRight) << "Ctrl+Right from " << c.from;
-    editor.position = c.from;
-    applyKey(editor, control(6));
-    EXPECT_EQ(editor.position, c.wordRight) << "Ctrl+F from " << c.from;
+  for (const WordLine& w : lines) {
+    for (const WordCase& c : w.cases) {
+      SCOPED_TRACE("\"" + w.line + "\" from " + std::to_string(c.from));
+      LineEditor editor{w.line, c.from, true};
+      applyKey(editor, ctrlLeft);
+      EXPECT_EQ(editor.position, c.wordLeft) << "Ctrl+Left";
+      EXPECT_FALSE(editor.insertMode);
+      editor.position = c.from;
+      applyKey(editor, control(2));
+      EXPECT_EQ(editor.position, c.wordLeft) << "Ctrl+B";
+      editor.position = c.from;
+      applyKey(editor, ctrlRight);
+      EXPECT_EQ(editor.position, c.wordRight) << "Ctrl+Right";
+      editor.position = c.from;
+      applyKey(editor, control(6));
+      EXPECT_EQ(editor.position, c.wordRight) << "Ctrl+F";
+    }
   }
 }
 
