@@ -35,6 +35,12 @@ class DrivePaths : public ScratchDrives {
     std::filesystem::create_symlink("missing/x.cfg", host("c/TELIX/lost.cfg"));
     std::filesystem::create_symlink(host("elsewhere/x.cfg"), host("c/TELIX/far.cfg"));
     std::filesystem::create_symlink("round.cfg", host("c/TELIX/round.cfg"));
+    // Forty dangling links in a row, as many as the host follows, and one more before them.
+    for (int hop = 0; hop < 40; ++hop) {
+      std::string next = hop == 39 ? "../Deep.cfg" : "hop" + std::to_string(hop + 1) + ".cfg";
+      std::filesystem::create_symlink(next, host("c/TELIX/hop" + std::to_string(hop) + ".cfg"));
+    }
+    std::filesystem::create_symlink("hop0.cfg", host("c/TELIX/hops41.cfg"));
     placeDirectory(2, "TELIX");
     placeDirectory(3, "WORK");
   }
@@ -80,6 +86,8 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
       {"lost.cfg", "c/TELIX/lost.cfg"},  // no folder where it leads: the link's own place
       {"far.cfg", "error 76"},
       {"round.cfg", "error 76"},
+      {"hop0.cfg", "c/Deep.cfg"},
+      {"hops41.cfg", "error 76"},
       {"a:b:c", "error 76"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;
