@@ -106,7 +106,7 @@ TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
 class DriveEnvironment : public ScratchDrives {
  protected:
   void TearDown() override {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
+    for (char letter = 'A'; letter <= '['; ++letter) unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
     ScratchDrives::TearDown();
   }
   void setDrive(char letter, const std::string& path) {
@@ -154,6 +154,31 @@ TEST_F(DriveEnvironment, AStartOnNoDriveIsAStartUpFailure) {
       startDrives();
     } catch (const ProgramEnd& end) {
       return end.exitCode + 10;
+    }
+    return 0;
+  });
+  EXPECT_EQ(exitCode, 11);
+}
+
+// '[' follows 'Z': its variable names no drive and leaves the table alone.
+TEST_F(DriveEnvironment, TheVariableAfterZMapsNothing) {
+  setDrive('[', host("c"));
+  makeFolder("start");
+  std::optional<DriveTable> mapped = mappedDrives(host("start"));
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->currentDrive, 2);
+  EXPECT_EQ(mapped->currentDirectory, decltype(mapped->currentDirectory){});
+}
+
+// A start directory that was removed has no name: the failure says so.
+TEST_F(DriveEnvironment, ARemovedStartDirectoryIsAStartUpFailure) {
+  std::string start = makeFolder("start");
+  int exitCode = inChild([&] {
+    if (chdir(start.c_str()) != 0 || rmdir(start.c_str()) != 0) return childSetupFailed;
+    try {
+      startDrives();
+    } catch (const ProgramEnd& end) {
+      return end.failure == "the start directory: No such file or directory" ? 10 + end.exitCode : 2;
     }
     return 0;
   });
