@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "drivesFixture.hpp"
 #include "system/driveHandOver.hpp"
@@ -138,4 +139,26 @@ TEST(DriveState, GoesBackOnTheReturnPipeOnce) {
     EXPECT_EQ(readToTheEnd(back[0]), sent);
     EXPECT_EQ(readToTheEnd(other[0]), "");
   }
+}
+
+// The interpreter's environment: the channel variables of an earlier run go, names that only
+// begin like them stay, and this run's two variables come last.
+TEST(DriveState, TheEnvironmentCarriesOnlyThisRunsChannel) {
+  std::string oldState = std::string(driveStateVariable) + "=TDRV1 old";
+  std::string oldReturn = std::string(driveReturnVariable) + "=9";
+  std::string longerName = std::string(driveStateVariable) + "X=kept";
+  std::string bareName = driveReturnVariable;
+  std::string path = "PATH=/bin";
+  std::vector<char*> environment = {oldState.data(), longerName.data(), path.data(),
+                                    oldReturn.data(), bareName.data(), nullptr};
+  DriveChannel channel;
+  channel.token = "abc";
+  channel.writeEnd = 12;
+  DriveState state = sampleState();
+  std::vector<std::string> result = interpreterEnvironment(environment.data(), channel, state.table);
+  state.token = "abc";
+  EXPECT_EQ(result, (std::vector<std::string>{
+                        longerName, path, bareName,
+                        std::string(driveStateVariable) + "=" + encodeDriveState(state),
+                        std::string(driveReturnVariable) + "=12"}));
 }

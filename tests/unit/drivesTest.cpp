@@ -35,6 +35,12 @@ class DrivePaths : public ScratchDrives {
     std::filesystem::create_symlink("missing/x.cfg", host("c/TELIX/lost.cfg"));
     std::filesystem::create_symlink(host("elsewhere/x.cfg"), host("c/TELIX/far.cfg"));
     std::filesystem::create_symlink("round.cfg", host("c/TELIX/round.cfg"));
+    // Forty dangling links in a row, as many as the host follows, and one more before them.
+    for (int hop = 0; hop < 40; ++hop) {
+      std::string next = hop == 39 ? "../Deep.cfg" : "hop" + std::to_string(hop + 1) + ".cfg";
+      std::filesystem::create_symlink(next, host("c/TELIX/hop" + std::to_string(hop) + ".cfg"));
+    }
+    std::filesystem::create_symlink("hop0.cfg", host("c/TELIX/hops41.cfg"));
     placeDirectory(2, "TELIX");
     placeDirectory(3, "WORK");
   }
@@ -80,6 +86,8 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
       {"lost.cfg", "c/TELIX/lost.cfg"},  // no folder where it leads: the link's own place
       {"far.cfg", "error 76"},
       {"round.cfg", "error 76"},
+      {"hop0.cfg", "c/Deep.cfg"},
+      {"hops41.cfg", "error 76"},
       {"a:b:c", "error 76"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;
@@ -98,7 +106,7 @@ TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
 class DriveEnvironment : public ScratchDrives {
  protected:
   void TearDown() override {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
+    for (char letter = 'A'; letter <= '['; ++letter) unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
     ScratchDrives::TearDown();
   }
   void setDrive(char letter, const std::string& path) {
@@ -146,6 +154,31 @@ TEST_F(DriveEnvironment, AStartOnNoDriveIsAStartUpFailure) {
       startDrives();
     } catch (const ProgramEnd& end) {
       return end.exitCode + 10;
+    }
+    return 0;
+  });
+  EXPECT_EQ(exitCode, 11);
+}
+
+// '[' follows 'Z': its variable names no drive and leaves the table alone.
+TEST_F(DriveEnvironment, TheVariableAfterZMapsNothing) {
+  setDrive('[', host("c"));
+  makeFolder("start");
+  std::optional<DriveTable> mapped = mappedDrives(host("start"));
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->currentDrive, 2);
+  EXPECT_EQ(mapped->currentDirectory, decltype(mapped->currentDirectory){});
+}
+
+// A start directory that was removed has no name: the failure says so.
+TEST_F(DriveEnvironment, ARemovedStartDirectoryIsAStartUpFailure) {
+  std::string start = makeFolder("start");
+  int exitCode = inChild([&] {
+    if (chdir(start.c_str()) != 0 || rmdir(start.c_str()) != 0) return childSetupFailed;
+    try {
+      startDrives();
+    } catch (const ProgramEnd& end) {
+      return end.failure == "the start directory: No such file or directory" ? 10 + end.exitCode : 2;
     }
     return 0;
   });

@@ -35,6 +35,9 @@ TEST(HostNameCharacters, NamesCompareCharacterByCharacterWithoutRegardToCase) {
       {lead + "A", lead + "a", true},
       {lead, smallUmlaut, false},
       {"\x80" + smallUmlaut, "\x80" + capitalUmlaut, true},
+      // The last Latin capital and the Greek ones have small letters too.
+      {"\xC3\x9E", "\xC3\xBE", true},
+      {"\xCE\x93\xCE\xA3\xCE\xA9", "\xCE\xB3\xCF\x83\xCF\x89", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.left) + " and " + testing::PrintToString(c.right));
@@ -57,6 +60,9 @@ TEST(HostNameCharacters, CapitalsLeaveOtherCharactersAndStrayBytesAsTheyAre) {
       {"\xC2\x80|e|\xDF\xBF|a|\xE0\xA0\x80|b", "\xC2\x80|E|\xDF\xBF|A|\xE0\xA0\x80|B"},
       {"\xEF\xBF\xBF|c|\xF0\x90\x80\x80|d|\xF4\x8F\xBF\xBF",
        "\xEF\xBF\xBF|C|\xF0\x90\x80\x80|D|\xF4\x8F\xBF\xBF"},
+      // Greek small letters whose capitals code page 437 holds, and a final sigma, which has
+      // no capital of its own.
+      {"\xCE\xB3\xCF\x83\xCF\x86|\xCF\x82", "\xCE\x93\xCE\xA3\xCE\xA6|\xCF\x82"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name));

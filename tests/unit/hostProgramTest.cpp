@@ -3,16 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/capturedOutput.hpp"
+#include "support/interruptingSignal.hpp"
+#include "support/processWatch.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/runCommand.hpp"
 
@@ -156,4 +161,44 @@ TEST(HostProgram, AProcessThatInheritedThePipeDoesNotHoldTheWaitUp) {
   if (!left.empty()) kill(std::stoi(left), SIGKILL);
   EXPECT_EQ(collected, "table\n");
   EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
+}
+
+// A signal that interrupts the wait does not end it: the child, which writes more than a pipe
+// holds only after the signal, is still read from. Should the wait block on the child while the
+// child blocks on its output, the child is killed, so that the test ends.
+TEST(HostProgram, TheWaitGoesOnReadingAfterASignal) {
+  InterruptingSignal interruption;
+  Pipe output;
+  Pipe go;
+  int failure = 0;
+  pid_t child = startHostProgram(shell("read line <&" + number(go.ends[0]) +
+                                           "; exec head -c 300000 /dev/zero >&" +
+                                           number(output.ends[1]),
+                                       {go.ends[0], output.ends[1]}),
+                                 failure);
+  ASSERT_GT(child, 0) << std::strerror(failure);
+  output.closeWriteEnd();
+  pthread_t waiter = pthread_self();
+  std::atomic<bool> deadlocked = false;
+  std::atomic<bool> done = false;
+  std::thread other([&] {
+    while (!blockedInPoll(static_cast<pid_t>(getpid()))) std::this_thread::yield();
+    pthread_kill(waiter, SIGUSR1);
+    while (interruption.count() == 0) std::this_thread::yield();
+    if (write(go.ends[1], "\n", 1) != 1) ADD_FAILURE() << "write";
+    while (!done) {
+      if (blockedIn(static_cast<pid_t>(getpid()), SYS_wait4) && blockedIn(child, SYS_write)) {
+        deadlocked = true;
+        kill(child, SIGKILL);
+        break;
+      }
+      std::this_thread::yield();
+    }
+  });
+  std::string collected = waitForChildReading(child, output.ends[0], 100000);
+  done = true;
+  other.join();
+  EXPECT_FALSE(deadlocked);
+  EXPECT_EQ(collected, std::string(100000, '\0'));
+  EXPECT_EQ(interruption.count(), 1);
 }

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
@@ -35,6 +37,17 @@ class FileLocks : public ScratchDrives {
   }
   int held = -1;
 };
+
+// The files that this process holds open below the folder.
+std::vector<std::string> filesOpenBelow(const std::string& folder) {
+  std::vector<std::string> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failure;
+    std::string target = std::filesystem::read_symlink(entry.path(), failure).string();
+    if (target.rfind(folder, 0) == 0) open.push_back(target);
+  }
+  return open;
+}
 
 TEST_F(FileLocks, AWriterElsewhereKeepsReadersAndWritersOut) {
   holdAsAnotherProgram("c/TARNWICK.CFG", LOCK_EX);
@@ -103,6 +116,7 @@ TEST_F(FileLocks, ATemporaryFileSwappedDuringTheOpenIsNotTaken) {
   EXPECT_EQ(error, 70);
   EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
   EXPECT_EQ(readFileBytes(temporary), "other\r\n");  // the other program's file is left alone
+  EXPECT_EQ(filesOpenBelow(host("c/")), std::vector<std::string>{});  // nor held open
 }
 
 // Two copies of the timer: a child writes the file and waits, the test meets it meanwhile.
