@@ -251,6 +251,9 @@ TEST_F(Launch, AnEmptyProgramNameOpensTheInterpreterUntilExit) {
   program.send("partly typed");
   ASSERT_TRUE(program.waitForText("partly typed"));
   int typedRow = program.cursor().row;
+  // Ctrl+C goes in once the interpreter sits in the read of its line: one that came in the
+  // instant between its prompt and its read would be taken only at the next Enter.
+  ASSERT_TRUE(program.waitUntilWaitingForInput());
   program.send(terminalKeys::ctrlC);  // the line is dropped, the interpreter stays
   auto freshPrompt = [&] {
     return program.cursor().row > typedRow && program.cursor().column == 5 &&
