@@ -35,9 +35,10 @@ TEST(HostNameCharacters, NamesCompareCharacterByCharacterWithoutRegardToCase) {
       {lead + "A", lead + "a", true},
       {lead, smallUmlaut, false},
       {"\x80" + smallUmlaut, "\x80" + capitalUmlaut, true},
-      // The last Latin capital and the Greek ones have small letters too.
+      // The last Latin capital and the Greek ones, the first (Alpha) to the last, have small
+      // letters too.
       {"\xC3\x9E", "\xC3\xBE", true},
-      {"\xCE\x93\xCE\xA3\xCE\xA9", "\xCE\xB3\xCF\x83\xCF\x89", true},
+      {"\xCE\x91\xCE\x93\xCE\xA3\xCE\xA9", "\xCE\xB1\xCE\xB3\xCF\x83\xCF\x89", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.left) + " and " + testing::PrintToString(c.right));
