@@ -445,7 +445,7 @@ void renderFrameIfDue() {
 }
 
 std::optional<std::chrono::nanoseconds> timeToFrameDue() {
-  if (terminal().fd < 0 || (!modelChangedSinceFrame() && !state.bellOwed)) return std::nullopt;
+  if (!terminal().showsScreen || (!modelChangedSinceFrame() && !state.bellOwed)) return std::nullopt;
   return std::chrono::nanoseconds(nanosecondsUntilDue(monotonicNow()));
 }
 

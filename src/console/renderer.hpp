@@ -13,7 +13,7 @@ void renderFrameIfDue();
 
 // How long until the frame of what changed since the last one (cells written, rows scrolled, a
 // bell) is due, as renderFrameIfDue draws it: zero when it is due already; none when nothing
-// changed or there is no terminal.
+// changed or no terminal is drawn on.
 std::optional<std::chrono::nanoseconds> timeToFrameDue();
 
 // Before a wait for input: draws the frame when one is due, and gives how long the wait may last

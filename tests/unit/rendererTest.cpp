@@ -376,6 +376,8 @@ TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   showCursor();
   renderFrame();
   printAt(5, 10, "more");
+  // No frame is ever due there, so a paced wait sleeps its whole time instead of waking at once.
+  EXPECT_FALSE(timeToFrameDue());
   renderFrameBeforeWait();  // as a wait for a key begins
   restoreScreenAtEnd();
   restoreTerminalFromSignal();
