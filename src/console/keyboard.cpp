@@ -168,9 +168,7 @@ enum class InputState { ready, waiting, breakKey };
 // wait also ends for a signal. The end signals and the terminal are looked at first. The frame of
 // the screen is drawn before a real wait (and while one lasts, as it falls due).
 InputState lookAtInput(bool breakIsKey) {
-  clearSignalWake();
-  checkProgramEnd();
-  takeTerminalSignals();
+  takeWaitSignals();
   if (takeBreakSignal() && breakIsKey) return InputState::breakKey;
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
   if (poll(sources, 1, 0) > 0) return InputState::ready;
