@@ -267,6 +267,31 @@ TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
   probe.expectShowsModel();
 }
 
+TEST_F(RendererTest, CursorJumpsLeaveOutTheDefaultsOfOne) {
+  const struct {
+    int row;
+    int column;
+    const char* jump;
+  } cases[] = {
+      {9, 1, "\033[9H"},
+      {9, 40, "\033[9;40H"},
+      {1, 40, "\033[1;40H"},
+      {1, 1, "\033[H"},
+  };
+  TerminalProbe probe(25, 80);
+  startCleared();
+  char mark = 'a';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jump + 1);
+    printAt(20, 20, Text(1, mark++));  // the cursor on another row and column
+    probe.frame();
+    printAt(c.row, c.column, "X");
+    std::string bytes = probe.frame();
+    EXPECT_NE(bytes.find(std::string(c.jump) + "X"), std::string::npos) << bytes;
+    probe.expectShowsModel();
+  }
+}
+
 TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   TerminalProbe probe(25, 80);
   startCleared();
