@@ -165,6 +165,23 @@ TEST_F(Keyboard, PollAndWaitEndTheProgramWhenTheTerminalHangsUp) {
   }
 }
 
+// A terminal that poll finds ready but that refuses the read (here one opened for writing only)
+// can give no more keys: it counts as hung up, as a read error on a terminal that has gone does.
+TEST_F(Keyboard, ATerminalThatRefusesTheReadEndsTheProgram) {
+  int writeOnly = open(ttyname(slave), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  startTerminal(writeOnly, ConsoleSetup{true, true});
+  type("k");
+  try {
+    pollKey();
+    ADD_FAILURE() << "the refused read was taken for no input";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+  startTerminal(slave, ConsoleSetup{true, true});
+  close(writeOnly);
+}
+
 // An Esc read before the hang-up, whose burst ends after it: waitKey still gives it, as it gives
 // any key that came before the terminal went; pollKey ends the program at once.
 class EscBeforeHangUp : public KeyboardOnPty {
