@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "console/terminal.hpp"
 #include "support/capturedOutput.hpp"
 #include "support/keyboardOnPty.hpp"
+#include "support/processWatch.hpp"
 
 namespace {
 
@@ -213,6 +216,24 @@ TEST_F(EscBeforeHangUp, PollKeyEndsTheProgram) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 0);
   }
+}
+
+// Until a key comes, the wait sleeps in the kernel instead of looking at the terminal again and
+// again; the key ends it long before its deadline.
+TEST_F(Keyboard, WaitForKeyUntilSleepsUntilAKeyComes) {
+  std::atomic<bool> sawSleep{false};
+  std::thread typist([&] {
+    auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (!(sawSleep = blockedIn(getpid(), SYS_ppoll))) {
+      if (std::chrono::steady_clock::now() >= giveUp) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    writeAll(master, "k");
+  });
+  waitForKeyUntil(std::chrono::steady_clock::now() + 120s);
+  typist.join();
+  EXPECT_TRUE(sawSleep) << "the wait never slept in ppoll";
+  EXPECT_EQ(pollKey(), "k");
 }
 
 TEST_F(Keyboard, TakeWaitingKeyGivesOnlyKeysThatHaveArrived) {
