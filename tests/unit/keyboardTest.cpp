@@ -109,6 +109,25 @@ TEST_F(Keyboard, PollKeyDropsTheBreakAndGivesTheNextKey) {
   EXPECT_EQ(pollKey(), "");
 }
 
+// An end request is looked at before a key that waits in the buffer is given. The request stays
+// for the rest of the process, so it is made in a child of the test.
+TEST_F(Keyboard, PollKeyEndsTheProgramOnAnEndRequestWhileKeysWait) {
+  type("ab");
+  EXPECT_EQ(pollKey(), "a");
+  EXPECT_EXIT(
+      {
+        ProgramSignalHandlers handlers;
+        raise(SIGTERM);
+        try {
+          pollKey();
+        } catch (const ProgramEnd&) {
+          _exit(0);
+        }
+        _exit(1);  // a waiting key was given after the end request
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Keyboard, WaitKeySkipsDroppedKeysAndGivesTheBreak) {
   ProgramSignalHandlers handlers;
   type("\033\r\xc2\xb2" "b\033[24~");
