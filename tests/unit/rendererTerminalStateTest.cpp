@@ -32,6 +32,7 @@ TEST(RendererOnTheTerminal, TheBlankTailOfARowIsErasedUpToTheScreensEdgeOnly) {
     clearScreen();
     printAt(3, 1, "a row of text that reaches column 42 ....");
     printAt(4, 30, "another");
+    printAt(4, 80, "|");  // the screen's last column, which an erase must reach too
     renderFrame();
     terminal.take();
 
