@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "idleTimer.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
@@ -25,7 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto quietGap = std::chrono::milliseconds(4);
 constexpr int endRuns = 5;
 
 struct Load {
@@ -39,21 +39,15 @@ template <class Between>
 Load measureLoad(PtyProgram& program, std::chrono::milliseconds measured, Between between) {
   std::size_t bytesAtStart = program.bytesReceived();
   int bellsAtStart = program.bells();
-  long frames = 0;
+  FrameCounter counter;
   Clock::time_point start = Clock::now();
-  Clock::time_point lastArrival = start;
   for (Clock::time_point now = start; now - start < measured; now = Clock::now()) {
     between();
-    std::size_t before = program.bytesReceived();
-    program.pump(std::chrono::milliseconds(1));
-    Clock::time_point arrival = Clock::now();
-    if (program.bytesReceived() > before) {
-      if (arrival - lastArrival >= quietGap) ++frames;
-      lastArrival = arrival;
-    }
+    pumpCountingFrames(program, counter);
   }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return {static_cast<double>(program.bytesReceived() - bytesAtStart) / seconds, static_cast<double>(frames) / seconds,
+  return {static_cast<double>(program.bytesReceived() - bytesAtStart) / seconds,
+          static_cast<double>(counter.frames) / seconds,
           (program.bells() - bellsAtStart) / seconds};
 }
 

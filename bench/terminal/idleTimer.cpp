@@ -29,3 +29,15 @@ long statusKiB(pid_t pid, const std::string& field) {
   }
   return -1;
 }
+
+std::chrono::steady_clock::time_point pumpCountingFrames(PtyProgram& program, FrameCounter& counter) {
+  constexpr auto quietGap = std::chrono::milliseconds(4);
+  std::size_t before = program.bytesReceived();
+  program.pump(std::chrono::milliseconds(1));
+  auto arrival = std::chrono::steady_clock::now();
+  if (program.bytesReceived() > before) {
+    if (arrival - counter.lastArrival >= quietGap) ++counter.frames;
+    counter.lastArrival = arrival;
+  }
+  return arrival;
+}

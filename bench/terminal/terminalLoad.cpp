@@ -15,8 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto measuredTime = std::chrono::seconds(5);
-// Far below the renderer's frame interval, far above the time one frame takes to arrive.
-constexpr auto quietGap = std::chrono::milliseconds(4);
 constexpr auto memoryInterval = std::chrono::milliseconds(100);
 
 }  // namespace
@@ -30,19 +28,12 @@ int main() {
   }
 
   std::size_t bytesAtStart = program.bytesReceived();
-  long frames = 0;
+  FrameCounter counter;
   long residentKiB = 0;
   Clock::time_point start = Clock::now();
-  Clock::time_point lastArrival = start;
   Clock::time_point nextMemoryLook = start;
   for (Clock::time_point now = start; now - start < measuredTime; now = Clock::now()) {
-    std::size_t before = program.bytesReceived();
-    program.pump(std::chrono::milliseconds(1));
-    Clock::time_point arrival = Clock::now();
-    if (program.bytesReceived() > before) {
-      if (arrival - lastArrival >= quietGap) ++frames;
-      lastArrival = arrival;
-    }
+    Clock::time_point arrival = pumpCountingFrames(program, counter);
     if (arrival >= nextMemoryLook) {
       residentKiB = std::max(residentKiB, statusKiB(program.pid(), "VmRSS"));
       nextMemoryLook = arrival + memoryInterval;
@@ -55,7 +46,7 @@ int main() {
     return 1;
   }
   std::printf("bytesPerSecond %.0f\n", static_cast<double>(program.bytesReceived() - bytesAtStart) / seconds);
-  std::printf("framesPerSecond %.1f\n", static_cast<double>(frames) / seconds);
+  std::printf("framesPerSecond %.1f\n", static_cast<double>(counter.frames) / seconds);
   std::printf("residentKiB %ld\n", residentKiB);
   std::printf("peakResidentKiB %ld\n", peakKiB);
   return 0;
