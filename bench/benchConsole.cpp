@@ -1,11 +1,11 @@
 #include "benchConsole.hpp"
 
-#include <algorithm>
-#include <cstdlib>
 #include <poll.h>
 #include <pty.h>
-#include <string>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "console/keyboard.hpp"
 #include "console/renderer.hpp"
@@ -48,7 +48,8 @@ void BenchConsole::playTerminal() {
     ssize_t count = read(master, buffer, sizeof buffer);
     if (count <= 0) continue;
     std::string seen = tail + std::string(buffer, static_cast<std::size_t>(count));
-    for (std::size_t at = seen.find(request); at != std::string::npos; at = seen.find(request, at + 1)) {
+    for (std::size_t at = seen.find(request); at != std::string::npos;
+         at = seen.find(request, at + 1)) {
       ssize_t ignored = write(master, "\033[1;1R", 6);
       (void)ignored;
     }

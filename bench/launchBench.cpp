@@ -4,13 +4,13 @@
 // launches; and the whole launch until the interpreter has ended and the terminal is taken back.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/errorTrap.hpp"
 #include "benchConsole.hpp"
@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 struct LaunchSetup {
   std::string folder;
   LaunchSetup() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
     folder = mkdtemp(pattern.data());
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     setenv("TARNWICK_DRIVE_C", folder.c_str(), 1);

@@ -16,9 +16,11 @@ namespace {
 struct BenchDrive {
   std::string root;
   BenchDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
     char resolved[PATH_MAX];
-    if (mkdtemp(pattern.data()) == nullptr || realpath(pattern.c_str(), resolved) == nullptr) std::abort();
+    if (mkdtemp(pattern.data()) == nullptr || realpath(pattern.c_str(), resolved) == nullptr)
+      std::abort();
     root = resolved;
     DriveTable table;
     table.hostRoot[2] = root;

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"

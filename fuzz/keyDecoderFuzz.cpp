@@ -67,8 +67,17 @@ struct Decoding {
 bool isSymbolKey(std::uint8_t code) {
   switch (code) {
     case 0: return false;
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26: return true;
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26: return true;
     default: return code >= 32;
   }
 }
@@ -145,8 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5) return 0;
   bool expectReport = (data[0] & 0x80) != 0;
   bool severalBursts = (data[0] & 0x40) != 0;
-  Cuts cuts{(std::uint32_t{data[1]} << 24 | std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 8 |
-             std::uint32_t{data[4]}) | 1u};
+  Cuts cuts{(std::uint32_t{data[1]} << 24 | std::uint32_t{data[2]} << 16 |
+             std::uint32_t{data[3]} << 8 | std::uint32_t{data[4]}) |
+            1u};
   std::string_view input(reinterpret_cast<const char*>(data + 5), size - 5);
 
   std::vector<std::string_view> bursts;

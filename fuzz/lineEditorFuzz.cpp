@@ -29,7 +29,8 @@ void fail(const char* what, std::size_t step) {
 // reports. Any other scan code is dropped before a line sees it.
 bool isReportedScanCode(unsigned s) {
   return s == 0 || s == 3 || (s >= 15 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-         (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 140);
+         (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 ||
+         (s >= 79 && s <= 140);
 }
 
 // The editing table, written out plainly.
@@ -60,7 +61,8 @@ Outcome typeInto(Model& m, const std::string& characters) {
   } else {
     std::size_t end = m.position + characters.size();
     if (line.size() < end) line.resize(end);
-    std::copy(characters.begin(), characters.end(), line.begin() + static_cast<std::ptrdiff_t>(m.position));
+    std::copy(characters.begin(), characters.end(),
+              line.begin() + static_cast<std::ptrdiff_t>(m.position));
   }
   if (line.size() > 255) return Outcome::refused;
   m.line = line;
@@ -72,7 +74,8 @@ Outcome typeInto(Model& m, const std::string& characters) {
 // extended one.
 Outcome modelKey(Model& m, const std::string& key) {
   if (isLineCharacter(key)) return typeInto(m, key);
-  unsigned code = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 256 + static_cast<unsigned char>(key[1]);
+  unsigned code = key.size() == 1 ? static_cast<unsigned char>(key[0])
+                                  : 256 + static_cast<unsigned char>(key[1]);
   auto scan = [](unsigned s) { return 256 + s; };
   auto modeOff = [&] { m.insertMode = false; };
   std::size_t& at = m.position;
@@ -127,7 +130,8 @@ Outcome modelKey(Model& m, const std::string& key) {
     modeOff();
     at = line.size();
     return Outcome::breakKey;
-  } else if ((code >= scan(59) && code <= scan(68)) || code == scan(133) || code == scan(134) || code == 20) {
+  } else if ((code >= scan(59) && code <= scan(68)) || code == scan(133) || code == scan(134) ||
+             code == 20) {
     // ignored without a beep
   } else {
     return Outcome::refused;  // every other key that reaches a line
@@ -146,19 +150,23 @@ Outcome outcomeOf(EditOutcome outcome) {
   return Outcome::changed;
 }
 
-void check(const LineEditor& before, const LineEditor& after, EditOutcome outcome, const Model& model,
-           Outcome expected, std::size_t step) {
+void check(const LineEditor& before, const LineEditor& after, EditOutcome outcome,
+           const Model& model, Outcome expected, std::size_t step) {
   if (after.line.size() > maxLineLength) fail("a line longer than 255", step);
   if (after.position > after.line.size()) fail("a position outside the line", step);
-  if (outcome == EditOutcome::accepted && after.line != before.line) fail("Enter changes the line", step);
-  if (outcome == EditOutcome::breakKey && (after.line != before.line || after.position != after.line.size())) {
+  if (outcome == EditOutcome::accepted && after.line != before.line)
+    fail("Enter changes the line", step);
+  if (outcome == EditOutcome::breakKey &&
+      (after.line != before.line || after.position != after.line.size())) {
     fail("a break key that does not leave the position at the end of the line", step);
   }
-  if (outcome == EditOutcome::refused && (after.line != before.line || after.position != before.position)) {
+  if (outcome == EditOutcome::refused &&
+      (after.line != before.line || after.position != before.position)) {
     fail("a refused key changes the line", step);
   }
   if (outcomeOf(outcome) != expected) fail("an outcome other than the model's", step);
-  if (after.line != model.line || after.position != model.position || after.insertMode != model.insertMode) {
+  if (after.line != model.line || after.position != model.position ||
+      after.insertMode != model.insertMode) {
     fail("a state other than the model's", step);
   }
 }
@@ -182,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       key = KeyCode(1, static_cast<char>(data[at++]));
     }
-    if (isTypedCharacter(key) != isLineCharacter(key)) fail("a character key other than the model's", step);
+    if (isTypedCharacter(key) != isLineCharacter(key))
+      fail("a character key other than the model's", step);
     LineEditor before = editor;
     EditOutcome outcome;
     Outcome expected;

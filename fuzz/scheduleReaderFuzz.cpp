@@ -77,7 +77,8 @@ std::string scanValue(const std::string& cut) {
   if (start == std::string::npos) return {};
   if (cut[start] == '"') {
     std::size_t closing = cut.find('"', start + 1);
-    return cut.substr(start + 1, closing == std::string::npos ? std::string::npos : closing - start - 1);
+    return cut.substr(start + 1,
+                      closing == std::string::npos ? std::string::npos : closing - start - 1);
   }
   std::string value = cut.substr(start, cut.find(',', start) - start);
   value.erase(value.find_last_not_of(' ') + 1);
@@ -175,7 +176,8 @@ void writeInput(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tarnwick-fuzz-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tarnwick-fuzz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) cannot("make the temporary folder");
   char resolved[PATH_MAX];
   if (realpath(pattern.c_str(), resolved) == nullptr) cannot("resolve the temporary folder");
@@ -206,8 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read >= expected.values.size()) fail("a record where the model has none", read);
     if (values[read] != expected.values[read]) fail("a record other than the model's", read);
   }
-  if (values.size() < expected.values.size()) fail("the reads stop before the model's", values.size());
-  if (error != expected.error) fail("the reads stop with another error than the model's", values.size());
+  if (values.size() < expected.values.size())
+    fail("the reads stop before the model's", values.size());
+  if (error != expected.error)
+    fail("the reads stop with another error than the model's", values.size());
   // The end of data, once met, stays met.
   if (error == 62 && errorOf([] { readTextValue(1); }) != 62) {
     fail("a read after the end of data", values.size() + 1);

@@ -76,8 +76,7 @@ int answer(const char* text) {
 }
 
 int usageError(const std::string& what) {
-  std::fprintf(stderr, "tarnwick: %s\nTry 'tarnwick --help' for more information.\n",
-               what.c_str());
+  std::fprintf(stderr, "tarnwick: %s\nTry 'tarnwick --help' for more information.\n", what.c_str());
   return 2;
 }
 
@@ -106,12 +105,9 @@ std::optional<int> answerOptions(int argc, char** argv) {
       case -1:
         if (optind == argc) return std::nullopt;
         return usageError("unexpected argument '" + std::string(argv[optind]) + "'");
-      case 'h':
-        return answer(helpText);
-      case 'V':
-        return answer(versionText);
-      default:
-        return usageError(refusedOption(argv, optind > before));
+      case 'h': return answer(helpText);
+      case 'V': return answer(versionText);
+      default: return usageError(refusedOption(argv, optind > before));
     }
   }
 }

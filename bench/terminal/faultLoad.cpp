@@ -4,15 +4,15 @@
 // allowance); the end after SIGTERM with endless redirected input, and after a hang-up with SIGHUP
 // blocked (the median of five each). Frames are bursts of output after a quiet gap, as in
 // terminalLoad. Prints "name value" lines.
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <poll.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
 #include "idleTimer.hpp"
@@ -151,7 +151,8 @@ int main() {
   std::printf("resizesPerSecond %.0f\n", resizesPerSecond);
   std::printf("resizeBytesPerSecond %.0f\n", storm.bytesPerSecond);
   std::printf("resizeFramesPerSecond %.1f\n", storm.framesPerSecond);
-  std::printf("endAfterSigtermDevZeroMilliseconds %.2f\n", endAfterSigterm("exec \"$0\" </dev/zero >/dev/null"));
+  std::printf("endAfterSigtermDevZeroMilliseconds %.2f\n",
+              endAfterSigterm("exec \"$0\" </dev/zero >/dev/null"));
   std::printf("endAfterSigtermYesMilliseconds %.2f\n",
               endAfterSigterm("yes >\"$1\" & exec \"$0\" <\"$1\" >/dev/null"));
   std::printf("endAfterHangUpMilliseconds %.2f\n", endAfterHangUp());

@@ -7,7 +7,8 @@
 
 ProgramSetup idleTimer(const ScratchFolder& folder) {
   auto eventSecond = static_cast<long long>(std::floor(secondsSinceMidnightUtc())) + 12 * 3600;
-  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({timeOfDayText(eventSecond), "echo", "C:\\", "Y"}));
+  writeFileBytes(folder / "tarnwick.cfg",
+                 scheduleFileText({timeOfDayText(eventSecond), "echo", "C:\\", "Y"}));
   return timerInFolder(folder);
 }
 
@@ -16,7 +17,8 @@ bool clockShown(const PtyProgram& program) {
   for (int row = 1; row <= program.rows(); ++row) {
     std::string text = program.rowText(row);
     std::size_t at = text.find(label);
-    if (at != std::string::npos && secondsOfTimeText(text.substr(at + label.size(), 8)) >= 0) return true;
+    if (at != std::string::npos && secondsOfTimeText(text.substr(at + label.size(), 8)) >= 0)
+      return true;
   }
   return false;
 }
@@ -30,7 +32,8 @@ long statusKiB(pid_t pid, const std::string& field) {
   return -1;
 }
 
-std::chrono::steady_clock::time_point pumpCountingFrames(PtyProgram& program, FrameCounter& counter) {
+std::chrono::steady_clock::time_point pumpCountingFrames(PtyProgram& program,
+                                                         FrameCounter& counter) {
   constexpr auto quietGap = std::chrono::milliseconds(4);
   std::size_t before = program.bytesReceived();
   program.pump(std::chrono::milliseconds(1));

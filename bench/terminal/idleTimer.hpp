@@ -1,7 +1,7 @@
 #pragma once
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 
 #include "support/programSetup.hpp"
 #include "support/ptyProgram.hpp"
@@ -26,4 +26,5 @@ struct FrameCounter {
 
 // Takes in the program's output for a millisecond, counting a frame where a burst begins; gives
 // the time the look ended.
-std::chrono::steady_clock::time_point pumpCountingFrames(PtyProgram& program, FrameCounter& counter);
+std::chrono::steady_clock::time_point pumpCountingFrames(PtyProgram& program,
+                                                         FrameCounter& counter);

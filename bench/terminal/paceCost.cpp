@@ -91,7 +91,8 @@ Cost waitingCost(const std::string& pace, std::chrono::seconds time) {
   long ticks = processorTicks(program.pid()) - ticksBefore;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!clockShown(program)) throw Failure{"the timer left its clock\n" + program.screenText()};
-  double percent = 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  double percent =
+      100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
   return {percent, statusKiB(program.pid(), "VmHWM")};
 }
 
@@ -137,11 +138,13 @@ LaunchDelays launchDelays(const std::string& pace) {
   clock_gettime(CLOCK_REALTIME, &real);
   Clock::time_point steadyNow = Clock::now();
   long long eventSecond = static_cast<long long>(real.tv_sec) + 2;
-  double toSecondStart = static_cast<double>(eventSecond - real.tv_sec) - 0.5 - static_cast<double>(real.tv_nsec) / 1e9;
-  Clock::time_point secondStart =
-      steadyNow + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(toSecondStart));
+  double toSecondStart = static_cast<double>(eventSecond - real.tv_sec) - 0.5 -
+                         static_cast<double>(real.tv_nsec) / 1e9;
+  Clock::time_point secondStart = steadyNow + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(toSecondStart));
   writeFileBytes(folder / "tarnwick.cfg",
-                 scheduleFileText({timeOfDayText(eventSecond), "printf x > " + commandStart.path, "C:\\", "n"}));
+                 scheduleFileText(
+                     {timeOfDayText(eventSecond), "printf x > " + commandStart.path, "C:\\", "n"}));
   ProgramSetup setup = timerInFolder(folder);
   addEnvironment(setup, {{"TARNWICK_PACE", pace}});
 
@@ -149,14 +152,16 @@ LaunchDelays launchDelays(const std::string& pace) {
   std::optional<Clock::time_point> bell;
   if (!program.waitFor(
           [&] {
-            if (!bell && program.bells() >= 2) bell = Clock::now();  // the load's bell, then the launch's
+            if (!bell && program.bells() >= 2)
+              bell = Clock::now();  // the load's bell, then the launch's
             return bell.has_value();
           },
           "the launch's bell")) {
     throw Failure{"no launch"};
   }
   if (!program.waitForExit() || !commandStart.arrived) throw Failure{"the command did not run"};
-  return {Milliseconds(*bell - secondStart).count(), Milliseconds(*commandStart.arrived - secondStart).count()};
+  return {Milliseconds(*bell - secondStart).count(),
+          Milliseconds(*commandStart.arrived - secondStart).count()};
 }
 
 // F1 at moments spread over the pace, each time back to the clock with "n" at the first question.
@@ -173,7 +178,8 @@ double f1Delay(const std::string& pace) {
     Clock::time_point sent = Clock::now();
     if (!program.waitForText("Compliments")) throw Failure{"F1 did not open the dialog"};
     delays.push_back(Milliseconds(Clock::now() - sent).count());
-    if (!program.waitForText("Would You Like To Change The Event Time or Abort?")) throw Failure{"no question"};
+    if (!program.waitForText("Would You Like To Change The Event Time or Abort?"))
+      throw Failure{"no question"};
     program.send("n");
     program.send(terminalKeys::enter);
   }

@@ -24,10 +24,12 @@ int main() {
     Clock::time_point started = Clock::now();
     PtyProgram program(setup);
     if (!program.waitFor([&] { return clockShown(program); }, "the roving clock")) {
-      std::fprintf(stderr, "startUpTime: the timer did not show its clock\n%s", program.screenText().c_str());
+      std::fprintf(stderr, "startUpTime: the timer did not show its clock\n%s",
+                   program.screenText().c_str());
       return 1;
     }
-    milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    milliseconds.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - started).count());
   }
   std::sort(milliseconds.begin(), milliseconds.end());
   std::printf("startUpMedianMilliseconds %.1f\n", milliseconds[milliseconds.size() / 2]);

@@ -23,7 +23,8 @@ int main() {
   ScratchFolder folder;
   PtyProgram program(idleTimer(folder));
   if (!program.waitFor([&] { return clockShown(program); }, "the roving clock")) {
-    std::fprintf(stderr, "terminalLoad: the timer did not show its clock\n%s", program.screenText().c_str());
+    std::fprintf(stderr, "terminalLoad: the timer did not show its clock\n%s",
+                 program.screenText().c_str());
     return 1;
   }
 
@@ -42,10 +43,12 @@ int main() {
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   long peakKiB = statusKiB(program.pid(), "VmHWM");
   if (peakKiB < 0 || !clockShown(program)) {
-    std::fprintf(stderr, "terminalLoad: the timer ended or left its clock\n%s", program.screenText().c_str());
+    std::fprintf(stderr, "terminalLoad: the timer ended or left its clock\n%s",
+                 program.screenText().c_str());
     return 1;
   }
-  std::printf("bytesPerSecond %.0f\n", static_cast<double>(program.bytesReceived() - bytesAtStart) / seconds);
+  std::printf("bytesPerSecond %.0f\n",
+              static_cast<double>(program.bytesReceived() - bytesAtStart) / seconds);
   std::printf("framesPerSecond %.1f\n", static_cast<double>(counter.frames) / seconds);
   std::printf("residentKiB %ld\n", residentKiB);
   std::printf("peakResidentKiB %ld\n", peakKiB);

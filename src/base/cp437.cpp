@@ -45,7 +45,8 @@ constexpr std::array<char32_t, 256> glyphs = {
 struct ReverseTable {
   std::array<std::pair<char32_t, std::uint8_t>, 255> entries{};
   ReverseTable() {
-    for (unsigned code = 1; code < 256; ++code) entries[code - 1] = {glyphs[code], static_cast<std::uint8_t>(code)};
+    for (unsigned code = 1; code < 256; ++code)
+      entries[code - 1] = {glyphs[code], static_cast<std::uint8_t>(code)};
     std::sort(entries.begin(), entries.end());
   }
 };
@@ -62,7 +63,8 @@ char32_t glyphOf(std::uint8_t code) { return glyphs[code]; }
 std::optional<std::uint8_t> codeOfGlyph(char32_t glyph) {
   if (glyph < 128 && glyph >= 32) return static_cast<std::uint8_t>(glyph);
   const auto& entries = reverseTable().entries;
-  auto found = std::lower_bound(entries.begin(), entries.end(), std::pair<char32_t, std::uint8_t>{glyph, 0});
+  auto found =
+      std::lower_bound(entries.begin(), entries.end(), std::pair<char32_t, std::uint8_t>{glyph, 0});
   if (found == entries.end() || found->first != glyph) return std::nullopt;
   return found->second;
 }
@@ -139,8 +141,9 @@ Text dosTextOf(std::string_view hostText, bool* exact) {
     Utf8Character character = decodeUtf8(hostText);
     std::optional<std::uint8_t> code;
     if (character.state == Utf8Character::complete) {
-      code = character.glyph < 128 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character.glyph))
-                                   : codeOfGlyph(character.glyph);
+      code = character.glyph < 128
+                 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(character.glyph))
+                 : codeOfGlyph(character.glyph);
     }
     if (!code) allMapped = false;
     dos.push_back(code ? static_cast<char>(*code) : '?');

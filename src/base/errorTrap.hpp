@@ -48,7 +48,8 @@ auto serviceCall(const CallSite& site, Body&& body) {
   using Result = decltype(body());
   if constexpr (std::is_void_v<Result>) {
     auto run = [](void* called) { (*static_cast<std::remove_reference_t<Body>*>(called))(); };
-    trapInternals::runService(site, run, const_cast<void*>(static_cast<const void*>(std::addressof(body))));
+    trapInternals::runService(site, run,
+                              const_cast<void*>(static_cast<const void*>(std::addressof(body))));
   } else {
     std::optional<Result> result;
     auto store = [&] { result.emplace(body()); };

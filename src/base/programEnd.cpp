@@ -1,12 +1,12 @@
 #include "base/programEnd.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -129,7 +129,7 @@ void onContinue(int) {
 }
 
 void handle(int number, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns to look at the signal
@@ -142,7 +142,8 @@ CodePlace codePlaceOf(const CallSite& site) {
   // The segment is a 16-bit FNV-1a digest of the file's base name, so that it does not depend on
   // the folder the build ran in.
   std::string_view file = site.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : file) {
     hash ^= static_cast<unsigned char>(c);
@@ -204,8 +205,7 @@ int signalWakeFd() { return wakePipe[0]; }
 
 void clearSignalWake() {
   char bytes[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
-  }
+  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {}
 }
 
 bool takeBreakSignal() { return breakArrived.exchange(false); }

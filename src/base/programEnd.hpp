@@ -8,8 +8,9 @@
 // what the end shows, runs the end sequence (the channels closed, the key prompt where it belongs,
 // the terminal given back) and exits with the exit code.
 struct ProgramEnd {
-  std::uint16_t code = 0;  // 0 for endProgram; else the error's code, breakCode or startUpFailureCode
-  CodePlace place{};       // of the failed call, or of the call that ended the program
+  std::uint16_t code =
+      0;              // 0 for endProgram; else the error's code, breakCode or startUpFailureCode
+  CodePlace place{};  // of the failed call, or of the call that ended the program
   int exitCode = 0;
   std::string failure;  // a start-up failure: what is wrong, for standard error
 };

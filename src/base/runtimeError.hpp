@@ -43,7 +43,8 @@ using CallSite = std::source_location;
 // The same, for a compiler whose standard library lacks std::source_location (clang 14 with
 // libstdc++ 12): the builtins that it is made of.
 struct CallSite {
-  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    unsigned line = __builtin_LINE()) {
     return CallSite{file, line};
   }
   constexpr const char* file_name() const { return file; }

@@ -1,8 +1,8 @@
 #include "base/text.hpp"
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "base/errorTrap.hpp"
 
@@ -43,7 +43,8 @@ ScannedValue scanTextValue(const Text& text) {
   if (start < text.size() && text[start] == '"') {
     std::size_t closing = text.find('"', start + 1);
     if (closing == Text::npos) return ScannedValue{text.substr(start + 1), text.size()};
-    return ScannedValue{text.substr(start + 1, closing - start - 1), skipSpacing(text, closing + 1)};
+    return ScannedValue{text.substr(start + 1, closing - start - 1),
+                        skipSpacing(text, closing + 1)};
   }
   std::size_t end = text.find(',', start);
   if (end == Text::npos) end = text.size();

@@ -69,7 +69,8 @@ std::chrono::nanoseconds timeToTextChange(timespec now) {
   Text rounded = timeText(localTimeOfDay(now.tv_sec, 50));
   Text atNextSecond = timeText(localTimeOfDay(now.tv_sec + 1, 0));
   long toNextSecond = wholeSecond - now.tv_nsec;
-  return std::chrono::nanoseconds(rounded == atNextSecond ? toNextSecond + halfSecond : toNextSecond);
+  return std::chrono::nanoseconds(rounded == atNextSecond ? toNextSecond + halfSecond
+                                                          : toNextSecond);
 }
 
 std::chrono::nanoseconds timeToTextChange() {

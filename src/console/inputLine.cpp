@@ -78,11 +78,13 @@ void showLine(LineDisplay& display, const LineEditor& editor) {
   ScreenEcho echo;
   const Text& line = editor.line;
   std::size_t from = static_cast<std::size_t>(
-      std::mismatch(line.begin(), line.end(), display.shown.begin(), display.shown.end()).first - line.begin());
+      std::mismatch(line.begin(), line.end(), display.shown.begin(), display.shown.end()).first -
+      line.begin());
   std::size_t cells = std::max(line.size(), display.shown.size());
   for (std::size_t index = from; index < cells; ++index) {
     if (index == from || cellOf(display, index).column == 1) moveToCell(display, index);
-    writeCharacter(index < line.size() ? static_cast<std::uint8_t>(line[index]) : std::uint8_t{' '});
+    writeCharacter(index < line.size() ? static_cast<std::uint8_t>(line[index])
+                                       : std::uint8_t{' '});
   }
   display.shown = line;
   moveToCell(display, editor.position);
@@ -137,7 +139,8 @@ Text gatherWaitingCharacters(Entry& entry, const KeyCode& first) {
 // Deals with one key, or with a group of waiting character keys, from the console.
 EditOutcome nextConsoleEdit(Entry& entry) {
   KeyCode key = nextConsoleKey(entry);
-  if (isTypedCharacter(key)) return typeCharacters(entry.editor, gatherWaitingCharacters(entry, key));
+  if (isTypedCharacter(key))
+    return typeCharacters(entry.editor, gatherWaitingCharacters(entry, key));
   return applyKey(entry.editor, key);
 }
 

@@ -15,4 +15,5 @@ struct LineKeys {
 // Shows the prompt and "? ", lets the user type and edit one line, and gives the one value that
 // the line holds; a line that holds more than one value is refused with "Redo from start" and
 // asked for again.
-Text inputLine(const Text& prompt, const LineKeys& keys = LineKeys{}, CallSite site = CallSite::current());
+Text inputLine(const Text& prompt, const LineKeys& keys = LineKeys{},
+               CallSite site = CallSite::current());

@@ -15,8 +15,29 @@ namespace {
 
 // The keys that terminals send as escape sequences.
 enum class SequenceKey : std::uint8_t {
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  home, up, pageUp, left, right, end, down, pageDown, insert, del, backTab,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  home,
+  up,
+  pageUp,
+  left,
+  right,
+  end,
+  down,
+  pageDown,
+  insert,
+  del,
+  backTab,
 };
 
 // Modifier bits as xterm's modifier parameter carries them (the parameter less one).
@@ -40,26 +61,26 @@ struct ScanCodes {
 };
 
 constexpr std::array<ScanCodes, 23> scanCodesOfKey = {{
-    {59, 84, 94, 104},   // F1
-    {60, 85, 95, 105},   // F2
-    {61, 86, 96, 106},   // F3
-    {62, 87, 97, 107},   // F4
-    {63, 88, 98, 108},   // F5
-    {64, 89, 99, 109},   // F6
-    {65, 90, 100, 110},  // F7
-    {66, 91, 101, 111},  // F8
-    {67, 92, 102, 112},  // F9
-    {68, 93, 103, 113},  // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {71, 71, 119, unknown},  // Home
-    {72, 72, 141, unknown},  // Up
-    {73, 73, 132, unknown},  // PgUp
-    {75, 75, 115, unknown},  // Left
-    {77, 77, 116, unknown},  // Right
-    {79, 79, 117, unknown},  // End
+    {59, 84, 94, 104},           // F1
+    {60, 85, 95, 105},           // F2
+    {61, 86, 96, 106},           // F3
+    {62, 87, 97, 107},           // F4
+    {63, 88, 98, 108},           // F5
+    {64, 89, 99, 109},           // F6
+    {65, 90, 100, 110},          // F7
+    {66, 91, 101, 111},          // F8
+    {67, 92, 102, 112},          // F9
+    {68, 93, 103, 113},          // F10
+    {133, 135, 137, 139},        // F11
+    {134, 136, 138, 140},        // F12
+    {71, 71, 119, unknown},      // Home
+    {72, 72, 141, unknown},      // Up
+    {73, 73, 132, unknown},      // PgUp
+    {75, 75, 115, unknown},      // Left
+    {77, 77, 116, unknown},      // Right
+    {79, 79, 117, unknown},      // End
     {80, 80, unknown, unknown},  // Down
-    {81, 81, 118, unknown},  // PgDn
+    {81, 81, 118, unknown},      // PgDn
     {82, 82, unknown, unknown},  // Ins
     {83, 83, unknown, unknown},  // Del
     {15, 15, unknown, unknown},  // Shift+Tab
@@ -74,17 +95,36 @@ struct LetterSequence {
 using enum SequenceKey;
 
 constexpr LetterSequence letterSequences[] = {
-    {'[', 'A', {up}},      {'[', 'B', {down}},   {'[', 'C', {right}},  {'[', 'D', {left}},
-    {'[', 'H', {home}},    {'[', 'F', {end}},    {'[', 'P', {f1}},     {'[', 'Q', {f2}},
-    {'[', 'R', {f3}},      {'[', 'S', {f4}},     {'[', 'Z', {backTab}},
-    {'O', 'A', {up}},      {'O', 'B', {down}},   {'O', 'C', {right}},  {'O', 'D', {left}},
-    {'O', 'H', {home}},    {'O', 'F', {end}},    {'O', 'P', {f1}},     {'O', 'Q', {f2}},
-    {'O', 'R', {f3}},      {'O', 'S', {f4}},
+    {'[', 'A', {up}},
+    {'[', 'B', {down}},
+    {'[', 'C', {right}},
+    {'[', 'D', {left}},
+    {'[', 'H', {home}},
+    {'[', 'F', {end}},
+    {'[', 'P', {f1}},
+    {'[', 'Q', {f2}},
+    {'[', 'R', {f3}},
+    {'[', 'S', {f4}},
+    {'[', 'Z', {backTab}},
+    {'O', 'A', {up}},
+    {'O', 'B', {down}},
+    {'O', 'C', {right}},
+    {'O', 'D', {left}},
+    {'O', 'H', {home}},
+    {'O', 'F', {end}},
+    {'O', 'P', {f1}},
+    {'O', 'Q', {f2}},
+    {'O', 'R', {f3}},
+    {'O', 'S', {f4}},
     // rxvt: Shift+arrows as CSI, Ctrl+arrows as SS3, in lower case
-    {'[', 'a', {up, shiftHeld}},  {'[', 'b', {down, shiftHeld}},
-    {'[', 'c', {right, shiftHeld}}, {'[', 'd', {left, shiftHeld}},
-    {'O', 'a', {up, ctrlHeld}},   {'O', 'b', {down, ctrlHeld}},
-    {'O', 'c', {right, ctrlHeld}}, {'O', 'd', {left, ctrlHeld}},
+    {'[', 'a', {up, shiftHeld}},
+    {'[', 'b', {down, shiftHeld}},
+    {'[', 'c', {right, shiftHeld}},
+    {'[', 'd', {left, shiftHeld}},
+    {'O', 'a', {up, ctrlHeld}},
+    {'O', 'b', {down, ctrlHeld}},
+    {'O', 'c', {right, ctrlHeld}},
+    {'O', 'd', {left, ctrlHeld}},
 };
 
 struct NumberedSequence {
@@ -95,12 +135,34 @@ struct NumberedSequence {
 // The VT220 numbers (xterm, VTE, tmux, screen, the Linux console) and rxvt's Home and End (7, 8).
 // 25 to 34 are F13 to F20, which rxvt and the Linux console send for Shift+F3 to Shift+F10.
 constexpr NumberedSequence numberedSequences[] = {
-    {1, {home}},  {2, {insert}}, {3, {del}},  {4, {end}},  {5, {pageUp}}, {6, {pageDown}},
-    {7, {home}},  {8, {end}},    {11, {f1}},  {12, {f2}},  {13, {f3}},    {14, {f4}},
-    {15, {f5}},   {17, {f6}},    {18, {f7}},  {19, {f8}},  {20, {f9}},    {21, {f10}},
-    {23, {f11}},  {24, {f12}},
-    {25, {f3, shiftHeld}}, {26, {f4, shiftHeld}}, {28, {f5, shiftHeld}}, {29, {f6, shiftHeld}},
-    {31, {f7, shiftHeld}}, {32, {f8, shiftHeld}}, {33, {f9, shiftHeld}}, {34, {f10, shiftHeld}},
+    {1, {home}},
+    {2, {insert}},
+    {3, {del}},
+    {4, {end}},
+    {5, {pageUp}},
+    {6, {pageDown}},
+    {7, {home}},
+    {8, {end}},
+    {11, {f1}},
+    {12, {f2}},
+    {13, {f3}},
+    {14, {f4}},
+    {15, {f5}},
+    {17, {f6}},
+    {18, {f7}},
+    {19, {f8}},
+    {20, {f9}},
+    {21, {f10}},
+    {23, {f11}},
+    {24, {f12}},
+    {25, {f3, shiftHeld}},
+    {26, {f4, shiftHeld}},
+    {28, {f5, shiftHeld}},
+    {29, {f6, shiftHeld}},
+    {31, {f7, shiftHeld}},
+    {32, {f8, shiftHeld}},
+    {33, {f9, shiftHeld}},
+    {34, {f10, shiftHeld}},
 };
 
 struct KeypadCharacter {
@@ -201,7 +263,9 @@ struct Decoded {
 
 Decoded incompleteSequence() { return {}; }
 
-Decoded keyOf(std::size_t length, BiosKey keyCode) { return {Decoded::key, length, keyCode, {}, std::nullopt}; }
+Decoded keyOf(std::size_t length, BiosKey keyCode) {
+  return {Decoded::key, length, keyCode, {}, std::nullopt};
+}
 
 Decoded sequenceOf(std::size_t length, std::optional<SequenceMatch> match) {
   if (!match) return keyOf(length, unknownKey);
@@ -209,7 +273,9 @@ Decoded sequenceOf(std::size_t length, std::optional<SequenceMatch> match) {
 }
 
 // Whether there is a byte at `at` that may still belong to the sequence's run.
-bool withinRun(std::string_view bytes, std::size_t at) { return at < bytes.size() && at < longestSequence; }
+bool withinRun(std::string_view bytes, std::size_t at) {
+  return at < bytes.size() && at < longestSequence;
+}
 
 bool isParameterByte(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediateByte(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
@@ -252,7 +318,8 @@ std::optional<unsigned> modifiersOf(int parameter) {
   return static_cast<unsigned>(parameter - 1);
 }
 
-std::optional<SequenceMatch> withModifiers(std::optional<SequenceMatch> match, std::optional<unsigned> modifiers) {
+std::optional<SequenceMatch> withModifiers(std::optional<SequenceMatch> match,
+                                           std::optional<unsigned> modifiers) {
   if (!match || !modifiers) return std::nullopt;
   match->modifiers |= *modifiers;
   return match;
@@ -273,7 +340,8 @@ std::optional<SequenceMatch> letterKey(char introducer, char final, const Parame
 // ESC [ n ~, with xterm's modifier parameter, and rxvt's endings: $ Shift, ^ Ctrl, @ both.
 std::optional<SequenceMatch> numberedKey(char final, const Parameters& parameters) {
   if (parameters.count == 0 || parameters.values[0] < 0) return std::nullopt;
-  std::optional<unsigned> modifiers = modifiersOf(parameters.count == 2 ? parameters.values[1] : -1);
+  std::optional<unsigned> modifiers =
+      modifiersOf(parameters.count == 2 ? parameters.values[1] : -1);
   if (modifiers) {
     if (final == '$') *modifiers |= shiftHeld;
     if (final == '^') *modifiers |= ctrlHeld;
@@ -312,7 +380,11 @@ Decoded controlSequence(std::string_view bytes, bool expectCursorReport) {
   if (intermediates || !parameters.valid) return keyOf(length, unknownKey);
   if (final == 'R' && expectCursorReport && parameters.count == 2 && parameters.values[0] > 0 &&
       parameters.values[1] > 0) {
-    return {Decoded::cursorReport, length, {}, {parameters.values[0], parameters.values[1]}, std::nullopt};
+    return {Decoded::cursorReport,
+            length,
+            {},
+            {parameters.values[0], parameters.values[1]},
+            std::nullopt};
   }
   if (final == '~' || final == '^' || final == '@') {
     return sequenceOf(length, numberedKey(static_cast<char>(final), parameters));
@@ -333,7 +405,8 @@ Decoded singleShiftSequence(std::string_view bytes) {
   Parameters parameters = parametersOf(bytes.substr(2, at - 2));
   if (!parameters.valid) return keyOf(length, unknownKey);
   if (parameters.count == 0) {
-    if (auto character = keypadCharacter(static_cast<char>(final))) return keyOf(length, {*character, 0});
+    if (auto character = keypadCharacter(static_cast<char>(final)))
+      return keyOf(length, {*character, 0});
   }
   return sequenceOf(length, letterKey('O', static_cast<char>(final), parameters));
 }
@@ -353,7 +426,8 @@ Decoded escapeSequence(std::string_view bytes, bool expectCursorReport) {
     if (inner.kind == Decoded::incomplete) return inner;
     if (inner.kind == Decoded::cursorReport) return keyOf(1, {escape, 0});  // Esc, then the report
     if (!inner.match) return keyOf(inner.length + 1, unknownKey);
-    return sequenceOf(inner.length + 1, SequenceMatch{inner.match->key, inner.match->modifiers | altHeld});
+    return sequenceOf(inner.length + 1,
+                      SequenceMatch{inner.match->key, inner.match->modifiers | altHeld});
   }
   if (next < 0x80) return keyOf(2, altKeyCode(next));
   // Alt with a character outside ASCII: no PC key; the whole character goes with it.
@@ -381,13 +455,12 @@ std::optional<BiosKey> symbolKey(char32_t glyph) {
 }
 
 BiosKey plainByteKey(unsigned char byte) {
-  if (byte == 0) return {0, 3};       // Ctrl+Space, Ctrl+2
-  if (byte == 0x7F) return {8, 0};    // Backspace
+  if (byte == 0) return {0, 3};     // Ctrl+Space, Ctrl+2
+  if (byte == 0x7F) return {8, 0};  // Backspace
   return {byte, 0};
 }
 
 }  // namespace
-
 
 bool isCharacterInALine(std::uint8_t code) {
   if (code >= 32) return true;
@@ -407,8 +480,8 @@ bool isCharacterInALine(std::uint8_t code) {
   }
 }
 
-void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst, std::deque<BiosKey>& keys,
-                std::optional<CursorReport>& report) {
+void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst,
+                std::deque<BiosKey>& keys, std::optional<CursorReport>& report) {
   std::string buffer = std::move(decoder.pending);
   decoder.pending.clear();
   buffer.append(bytes);

@@ -35,5 +35,5 @@ struct KeyDecoder {
 
 // Decodes `bytes` after what was pending. `endOfBurst` says that no more bytes follow at once, so
 // that a pending lone ESC is the Esc key and a pending partial sequence is complete as it stands.
-void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst, std::deque<BiosKey>& keys,
-                std::optional<CursorReport>& report);
+void decodeKeys(KeyDecoder& decoder, std::string_view bytes, bool endOfBurst,
+                std::deque<BiosKey>& keys, std::optional<CursorReport>& report);

@@ -1,13 +1,13 @@
 #include "console/keyboard.hpp"
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <deque>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "base/programEnd.hpp"
 #include "console/renderer.hpp"
@@ -105,8 +105,10 @@ int sooner(int first, int second) {
 // end of a pending burst when one is pending.
 Wake waitForInput(int timeout) {
   if (burstPending()) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(keyboard.lastByte + burstGap - Clock::now());
-    timeout = sooner(timeout, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(keyboard.lastByte + burstGap - Clock::now());
+    timeout = sooner(timeout,
+                     static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
   }
   pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
   int ready = poll(sources, 2, timeout);
@@ -121,7 +123,8 @@ KeyCode characterKey(std::uint8_t code) { return KeyCode(1, static_cast<char>(co
 // The extended keys that the keyboard reports; every other one is dropped.
 bool isReportedScanCode(std::uint8_t s) {
   return s == 3 || (s >= 15 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-         (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 140);
+         (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 ||
+         (s >= 79 && s <= 140);
 }
 
 constexpr std::uint8_t droppedCharacter = 253;
@@ -129,7 +132,8 @@ constexpr std::uint8_t droppedCharacter = 253;
 enum class KeyKind { reported, dropped, breakKey };
 
 KeyKind kindOf(BiosKey key) {
-  if (key.character != 0) return key.character == droppedCharacter ? KeyKind::dropped : KeyKind::reported;
+  if (key.character != 0)
+    return key.character == droppedCharacter ? KeyKind::dropped : KeyKind::reported;
   if (key.scanCode == 0) return KeyKind::breakKey;
   return isReportedScanCode(key.scanCode) ? KeyKind::reported : KeyKind::dropped;
 }
@@ -182,7 +186,8 @@ enum class ReadResult { byte, again, end };
 ReadResult readOneByte(unsigned char& byte) {
   ssize_t count = read(STDIN_FILENO, &byte, 1);
   if (count == 1) return ReadResult::byte;
-  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::again;
+  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+    return ReadResult::again;
   return ReadResult::end;  // the end of the input, or input that cannot be read any more
 }
 
@@ -212,9 +217,9 @@ KeyCode redirectedKey(bool breakIsKey) {
 }
 
 // Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come. The
-// timers of some (virtual) machines fire late by about a thousandth of the time slept, a millisecond
-// a second: a sleep longer than a frame interval ends a sixty-fourth early, so that the caller
-// sleeps the rest and wakes on time.
+// timers of some (virtual) machines fire late by about a thousandth of the time slept, a
+// millisecond a second: a sleep longer than a frame interval ends a sixty-fourth early, so that the
+// caller sleeps the rest and wakes on time.
 void sleepForInput(Clock::time_point until) {
   Clock::duration left = std::max(until - Clock::now(), Clock::duration::zero());
   if (left > longSleep) left -= left / 64;

@@ -159,13 +159,15 @@ bool isTypedCharacter(const KeyCode& key) {
 
 EditOutcome typeCharacters(LineEditor& editor, const Text& characters) {
   Text& line = editor.line;
-  std::size_t newLength = editor.insertMode ? line.size() + characters.size()
-                                            : std::max(line.size(), editor.position + characters.size());
+  std::size_t newLength = editor.insertMode
+                              ? line.size() + characters.size()
+                              : std::max(line.size(), editor.position + characters.size());
   if (newLength > maxLineLength) return EditOutcome::refused;
   if (editor.insertMode) {
     line.insert(editor.position, characters);
   } else {
-    line.replace(editor.position, std::min(characters.size(), line.size() - editor.position), characters);
+    line.replace(editor.position, std::min(characters.size(), line.size() - editor.position),
+                 characters);
   }
   editor.position += characters.size();
   return EditOutcome::edited;
@@ -209,9 +211,7 @@ EditOutcome applyKey(LineEditor& editor, const KeyCode& key) {
     case Command::toggleInsert: editor.insertMode = !editor.insertMode; break;
     case Command::tab: return typeCharacters(editor, Text(8 - position % 8, ' '));
     case Command::insertOff: break;
-    case Command::breakKey:
-      position = line.size();
-      return EditOutcome::breakKey;
+    case Command::breakKey: position = line.size(); return EditOutcome::breakKey;
     case Command::refuse: return EditOutcome::refused;
     case Command::ignore: return EditOutcome::ignored;
   }

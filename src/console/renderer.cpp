@@ -52,7 +52,8 @@ std::array<GlyphBytes, 256> buildGlyphTable() {
   for (unsigned code = 0; code < 256; ++code) {
     std::string bytes;
     appendUtf8(glyphOf(static_cast<std::uint8_t>(code)), bytes);
-    table[code].length = static_cast<std::uint8_t>(bytes.copy(table[code].bytes, sizeof table[code].bytes));
+    table[code].length =
+        static_cast<std::uint8_t>(bytes.copy(table[code].bytes, sizeof table[code].bytes));
   }
   return table;
 }
@@ -85,7 +86,9 @@ void appendScrollRegion(std::string& out, int top, int bottom) {
 
 void appendFullScrollRegion(std::string& out) { out += "\033[r"; }
 
-void appendCursorVisible(std::string& out, bool visible) { out += visible ? "\033[?25h" : "\033[?25l"; }
+void appendCursorVisible(std::string& out, bool visible) {
+  out += visible ? "\033[?25h" : "\033[?25l";
+}
 
 // Only to a terminal that takes it: to others it means nothing, or shows as text.
 void appendCursorStyle(std::string& out, int style) {
@@ -122,15 +125,20 @@ struct TerminalView {
   int lastColumn = maxScreenColumns;  // the terminal's own last column
   bool eraseLineIsSafe = true;        // no foreign columns lie right of the model's
 
-  DrawnCell& cell(int row, int column) { return cells[(row - 1) * maxScreenColumns + (column - 1)]; }
+  DrawnCell& cell(int row, int column) {
+    return cells[(row - 1) * maxScreenColumns + (column - 1)];
+  }
 };
 
-void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column, std::string& out);
+void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column,
+                        std::string& out);
 
 // A stretch of at least this many blank cells to paint is erased with one sequence.
 constexpr int eraseRunMinimum = 6;
 
-std::uint8_t shownCode(const ScreenCell& cell) { return cell.code == 0 ? std::uint8_t{32} : cell.code; }
+std::uint8_t shownCode(const ScreenCell& cell) {
+  return cell.code == 0 ? std::uint8_t{32} : cell.code;
+}
 
 bool needsPaint(const ScreenCell& cell, const DrawnCell& drawn) {
   return !cell.foreign && (!drawn.known || drawn.code != shownCode(cell));
@@ -152,7 +160,8 @@ void noteGlyphWritten(TerminalView& view, int column) {
   }
 }
 
-void paintCell(TerminalView& view, const TextScreen& screen, int row, int column, std::string& out) {
+void paintCell(TerminalView& view, const TextScreen& screen, int row, int column,
+               std::string& out) {
   moveTerminalCursor(view, screen, row, column, out);
   std::uint8_t code = shownCode(screen.cell(row, column));
   appendGlyph(out, code);
@@ -171,7 +180,8 @@ bool rowDiffers(TerminalView& view, const TextScreen& screen, int row, int colum
   return false;
 }
 
-void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns, std::string& out) {
+void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns,
+              std::string& out) {
   // The blank tail of the row is erased to the line's end in one go, from its first cell that
   // needs it.
   int tailStart = columns + 1;
@@ -212,7 +222,8 @@ void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns
   }
 }
 
-void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column, std::string& out) {
+void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column,
+                        std::string& out) {
   if (view.cursorKnown && view.cursorRow == row) {
     if (view.cursorColumn == column) return;
     if (view.cursorColumn < column) {
@@ -229,7 +240,8 @@ void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, i
         }
       }
       if (resendCost <= jumpCost) {
-        for (int at = view.cursorColumn; at < column; ++at) appendGlyph(out, shownCode(screen.cell(row, at)));
+        for (int at = view.cursorColumn; at < column; ++at)
+          appendGlyph(out, shownCode(screen.cell(row, at)));
       } else {
         appendCursorForward(out, column - view.cursorColumn);
       }
@@ -341,13 +353,15 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
     std::fill(rowStart(row), rowStart(row) + columns, DrawnCell{32, true});
   }
   // Rows that came up from below a short terminal's last row were never drawn.
-  for (int row = std::max(top, bottom - scrolls + 1); row <= bottom; ++row) state.rowToLook[row - 1] = true;
+  for (int row = std::max(top, bottom - scrolls + 1); row <= bottom; ++row)
+    state.rowToLook[row - 1] = true;
 }
 
 // The terminal's cursor at the model's, in its shape, visible only when the model shows it.
 void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
   int row = std::min<int>(screen.cursorRow, rows);
-  int column = std::min({static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
+  int column = std::min(
+      {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
   moveTerminalCursor(state.view, screen, row, column, frame);
   if (!screen.cursorShown) {
     if (state.cursorVisibility != Known::hidden) appendCursorVisible(frame, false);
@@ -445,7 +459,8 @@ void renderFrameIfDue() {
 }
 
 std::optional<std::chrono::nanoseconds> timeToFrameDue() {
-  if (!terminal().showsScreen || (!modelChangedSinceFrame() && !state.bellOwed)) return std::nullopt;
+  if (!terminal().showsScreen || (!modelChangedSinceFrame() && !state.bellOwed))
+    return std::nullopt;
   return std::chrono::nanoseconds(nanosecondsUntilDue(monotonicNow()));
 }
 

@@ -1,13 +1,13 @@
 #include "console/terminal.hpp"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <fcntl.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "base/programEnd.hpp"
 #include "base/text.hpp"
@@ -41,7 +41,7 @@ void onTerminate() {
 
 void giveBackOnCrash() {
   for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onCrash;
     sigemptyset(&action.sa_mask);
     sigaction(crash, &action, nullptr);
@@ -50,7 +50,7 @@ void giveBackOnCrash() {
 }
 
 void handleSignal(int number, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&action.sa_mask, stop);
@@ -79,7 +79,7 @@ void onStop(int number) {
 // A stop signal that the program's parent ignores stays ignored.
 void giveBackOnStop() {
   for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-    struct sigaction found{};
+    struct sigaction found {};
     if (sigaction(stop, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
     handleSignal(stop, onStop);
   }
@@ -122,7 +122,8 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
 void enterRawMode() {
   if (theTerminal.fd < 0 || !theTerminal.haveStartSettings) return;
   termios raw = theTerminal.startSettings;
-  raw.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+  raw.c_iflag &= static_cast<tcflag_t>(
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
   raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
   raw.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
   raw.c_cflag |= CS8;
@@ -150,7 +151,8 @@ void checkProgramEnd() {
 
 void readWindowSize() {
   winsize size{};
-  if (theTerminal.fd >= 0 && ioctl(theTerminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (theTerminal.fd >= 0 && ioctl(theTerminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      size.ws_col > 0) {
     theTerminal.rows = size.ws_row;
     theTerminal.columns = size.ws_col;
   }
@@ -160,7 +162,8 @@ void restoreTerminalFromSignal() {
   if (theTerminal.fd < 0) return;
   if (theTerminal.showsScreen) {
     ssize_t ignored = write(theTerminal.fd, restoreBytes, sizeof restoreBytes - 1);
-    if (theTerminal.takesCursorShape) ignored = write(theTerminal.fd, defaultShapeBytes, sizeof defaultShapeBytes - 1);
+    if (theTerminal.takesCursorShape)
+      ignored = write(theTerminal.fd, defaultShapeBytes, sizeof defaultShapeBytes - 1);
     (void)ignored;
   }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);

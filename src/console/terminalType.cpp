@@ -13,7 +13,8 @@ constexpr std::string_view shapeFamilies[] = {"xterm", "tmux", "screen", "vte", 
 bool inShapeFamily(std::string_view name) {
   for (std::string_view family : shapeFamilies) {
     if (name.substr(0, family.size()) != family) continue;
-    if (name.size() == family.size() || name[family.size()] == '-' || name[family.size()] == '.') return true;
+    if (name.size() == family.size() || name[family.size()] == '-' || name[family.size()] == '.')
+      return true;
   }
   return false;
 }
@@ -41,7 +42,8 @@ TerminalType terminalTypeOf(const char* name) {
   if (name == nullptr) return refused("TERM is not set: the screen needs a terminal type");
   if (*name == '\0') return refused("TERM is empty: the screen needs a terminal type");
   std::string setting = std::string("TERM=") + name;
-  if (std::string_view(name) == "dumb") return refused(setting + ": a dumb terminal cannot show the screen");
+  if (std::string_view(name) == "dumb")
+    return refused(setting + ": a dumb terminal cannot show the screen");
 
   // No descriptor: the description is only read. setupterm refuses a hardcopy type but loads it
   // all the same; a type without a description (or a generic one) loads nothing.

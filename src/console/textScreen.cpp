@@ -27,7 +27,8 @@ ScreenCell blankCell() { return ScreenCell{32, screen.fillAttribute, false}; }
 void blankRow(int row) {
   static_assert(sizeof(ScreenCell) == 3, "rows are compared as bytes");
   static ScreenCell blankTemplate[maxScreenColumns];
-  if (!(blankTemplate[0] == blankCell())) std::fill(std::begin(blankTemplate), std::end(blankTemplate), blankCell());
+  if (!(blankTemplate[0] == blankCell()))
+    std::fill(std::begin(blankTemplate), std::end(blankTemplate), blankCell());
   std::size_t bytes = sizeof(ScreenCell) * static_cast<std::size_t>(screen.screenColumns);
   if (std::memcmp(rowStart(row), blankTemplate, bytes) == 0) return;
   std::memcpy(rowStart(row), blankTemplate, bytes);
@@ -74,11 +75,14 @@ void cursorHome() {
   screen.cursorColumn = 1;
 }
 
-bool inRegion() { return screen.cursorRow >= screen.regionTop && screen.cursorRow <= screen.regionBottom; }
+bool inRegion() {
+  return screen.cursorRow >= screen.regionTop && screen.cursorRow <= screen.regionBottom;
+}
 
 void showCode(std::uint8_t code) {
   if (screen.cursorColumn > screen.screenColumns) advanceLine();
-  screen.cell(screen.cursorRow, screen.cursorColumn) = ScreenCell{code, screen.textAttribute, false};
+  screen.cell(screen.cursorRow, screen.cursorColumn) =
+      ScreenCell{code, screen.textAttribute, false};
   screen.rowChanged[screen.cursorRow - 1] = true;
   ++screen.cursorColumn;
 }
@@ -88,20 +92,14 @@ void showCode(std::uint8_t code) {
 void writeOnScreen(std::uint8_t code) {
   int columns = screen.screenColumns;
   switch (code) {
-    case 7:
-      soundBell();
-      break;
+    case 7: soundBell(); break;
     case 9:
       do showCode(32);
       while ((screen.cursorColumn - 1) % tabWidth != 0);
       break;
     case 10:
-    case 13:
-      advanceLine();
-      break;
-    case 11:
-      cursorHome();
-      break;
+    case 13: advanceLine(); break;
+    case 11: cursorHome(); break;
     case 12:
       for (int row = screen.regionTop; row <= screen.regionBottom; ++row) blankRow(row);
       cursorHome();
@@ -130,8 +128,7 @@ void writeOnScreen(std::uint8_t code) {
     case 31:
       if (inRegion() && screen.cursorRow != screen.regionBottom) ++screen.cursorRow;
       break;
-    default:
-      showCode(code);
+    default: showCode(code);
   }
 }
 
@@ -173,7 +170,9 @@ void printOnScreen(const Text& text) {
   writeTextOnScreen(text);
 }
 
-std::uint8_t clampedTo(int value, int last) { return static_cast<std::uint8_t>(std::clamp(value, 1, last)); }
+std::uint8_t clampedTo(int value, int last) {
+  return static_cast<std::uint8_t>(std::clamp(value, 1, last));
+}
 
 // The screen's writing when standard output is not the console: the codes go to standard output
 // as bytes, each unchanged except that a line end (10 or 13) is written as 13 10. The model is not
@@ -197,7 +196,8 @@ bool isLineEnd(char code) { return code == 10 || code == 13; }
 void writeTextToStream(const Text& text) {
   std::string_view rest = text;
   while (!rest.empty()) {
-    auto run = static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isLineEnd) - rest.begin());
+    auto run =
+        static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isLineEnd) - rest.begin());
     if (run > 0) streamBytes(rest.substr(0, run));
     if (run == rest.size()) break;
     streamLineEnd();
@@ -361,7 +361,8 @@ void writeConsoleDirect(std::string_view bytes) {
   writeStandardOutput(bytes);
   flushStandardOutput();
   noteDirectOutput();
-  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos; at = bytes.find("\r\n", at + 2)) {
+  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
+       at = bytes.find("\r\n", at + 2)) {
     noteDirectLineEnd();
   }
 }

@@ -44,7 +44,9 @@ struct TextScreen {
   int scrollsSinceFrame = 0;                     // region scrolls since the last frame
   int outputColumn = 0;  // redirected output: columns written since the last line end
 
-  ScreenCell& cell(int row, int column) { return cells[(row - 1) * maxScreenColumns + (column - 1)]; }
+  ScreenCell& cell(int row, int column) {
+    return cells[(row - 1) * maxScreenColumns + (column - 1)];
+  }
   const ScreenCell& cell(int row, int column) const {
     return cells[(row - 1) * maxScreenColumns + (column - 1)];
   }

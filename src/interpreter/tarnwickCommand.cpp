@@ -4,12 +4,12 @@
 // timer's drives, which it receives from the timer and hands back at its end; every other line,
 // any with a shell control operator among them, goes to the host's shell.
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
@@ -42,7 +42,9 @@ struct DriveCommandResult {
 
 bool isMapped(int drive) { return drive >= 0 && drive < 26 && !drives().hostRoot[drive].empty(); }
 
-DriveCommandResult failure(const char* message) { return {false, {}, std::string(message) + lineEnd}; }
+DriveCommandResult failure(const char* message) {
+  return {false, {}, std::string(message) + lineEnd};
+}
 
 // The current directory of a drive, in the terminal's characters: "C:\TELIX".
 std::string shownDirectory(int drive) { return hostTextOf(dosCurrentDirectory(drive)); }
@@ -80,7 +82,7 @@ void reportCannotRun(int failure) {
 // Ignores a signal while it lives; the disposition found is put back.
 struct IgnoredSignal {
   explicit IgnoredSignal(int signalNumber) : number(signalNumber) {
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(number, &ignore, &saved);
@@ -89,7 +91,7 @@ struct IgnoredSignal {
   IgnoredSignal(const IgnoredSignal&) = delete;
   IgnoredSignal& operator=(const IgnoredSignal&) = delete;
   int number;
-  struct sigaction saved{};
+  struct sigaction saved {};
 };
 
 // Runs the line through /bin/sh -c and waits for it. Meanwhile Ctrl+C and Ctrl+\ reach the
@@ -138,19 +140,15 @@ void show(const DriveCommandResult& result, int& exitCode) {
 bool performCommandLine(const Text& dosLine, const std::string& hostLine, int& exitCode) {
   InterpreterCommand command = interpreterCommandOf(dosLine);
   switch (command.kind) {
-    case CommandKind::nothing:
-      return true;
-    case CommandKind::leave:
-      return false;
+    case CommandKind::nothing: return true;
+    case CommandKind::leave: return false;
     case CommandKind::changeDirectory:
       show(changeDirectoryCommand(command.argument), exitCode);
       return true;
     case CommandKind::selectDrive:
       show(selectDriveCommand(command.argument[0]), exitCode);
       return true;
-    case CommandKind::hostCommand:
-      runHostCommand(hostLine);
-      return true;
+    case CommandKind::hostCommand: runHostCommand(hostLine); return true;
   }
   return true;
 }
@@ -177,7 +175,7 @@ void onInterrupt(int) { interrupted = 1; }
 
 // Ctrl+C at the prompt throws the typed line away and prompts again, as DOS's interpreter does.
 void catchInterrupts() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: the read returns
@@ -234,7 +232,9 @@ int interactiveSession() {
 // The arguments: "/C " and the command line, the rest blanks included; "/C" alone is an empty
 // command line.
 
-bool isOneCommand(const char* argument) { return argument[0] == '/' && (argument[1] == 'C' || argument[1] == 'c'); }
+bool isOneCommand(const char* argument) {
+  return argument[0] == '/' && (argument[1] == 'C' || argument[1] == 'c');
+}
 
 Text commandOf(const char* argument) {
   const char* rest = argument + 2;
@@ -252,7 +252,8 @@ int main(int argumentCount, char** arguments) {
     }
     // Without a drive table from the timer the drives start as the timer's do.
     if (!receiveDriveState()) startDrives();
-    int exitCode = argumentCount == 2 ? performOneCommand(commandOf(arguments[1])) : interactiveSession();
+    int exitCode =
+        argumentCount == 2 ? performOneCommand(commandOf(arguments[1])) : interactiveSession();
     handBackDriveState();
     return exitCode;
   } catch (const ProgramEnd& end) {

@@ -88,8 +88,7 @@ struct Cutter {
     for (std::optional<unsigned char> next = peek(); next; next = peek()) {
       take();
       if (*next == quote) {
-        while (takeIf(blank)) {
-        }
+        while (takeIf(blank)) {}
         if (!takeIf(comma) && takeIf(carriageReturn)) takeIf(lineFeed);
         break;
       }
@@ -130,8 +129,7 @@ struct Cutter {
 Text readRecord(ReadBuffer& input) {
   Cutter cutter{input};
   // Only blanks are skipped: a NUL here begins a record that is not a quoted one.
-  while (cutter.takeIf(blank)) {
-  }
+  while (cutter.takeIf(blank)) {}
   std::optional<unsigned char> first = cutter.peekByte();
   if (!first) throwError(inputPastEndOfFile);
   Text cut;
@@ -146,8 +144,9 @@ Text readRecord(ReadBuffer& input) {
 }
 
 Text savedField(const Text& field) {
-  bool readsBackPlainly = field.find_first_of(",\r\n") == Text::npos &&
-                          (field.empty() || (field.front() != ' ' && field.front() != '\t' && field.back() != ' '));
+  bool readsBackPlainly =
+      field.find_first_of(",\r\n") == Text::npos &&
+      (field.empty() || (field.front() != ' ' && field.front() != '\t' && field.back() != ' '));
   if (readsBackPlainly || field.find('"') != Text::npos) return field;
   // Built directly rather than joined: a field of full length still gets its quotes.
   return "\"" + field + "\"";

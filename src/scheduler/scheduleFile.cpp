@@ -45,7 +45,8 @@ bool sameFile(const Channel& channel, const std::string& hostName, const FileIde
 // Whether another channel holds the file, and in which mode.
 bool heldOnChannel(const std::string& hostName, const FileIdentity& identity, ChannelMode mode) {
   for (const Channel& channel : channels) {
-    if (channel.mode != ChannelMode::closed && (mode == ChannelMode::closed || channel.mode == mode) &&
+    if (channel.mode != ChannelMode::closed &&
+        (mode == ChannelMode::closed || channel.mode == mode) &&
         sameFile(channel, hostName, identity)) {
       return true;
     }

@@ -38,4 +38,5 @@ void closeAllChannels();
 
 // The load of the schedule: the file of that name opened for reading on the channel, its four
 // records read into the fields in file order, the channel closed.
-void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, CallSite site = CallSite::current());
+void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule,
+                  CallSite site = CallSite::current());

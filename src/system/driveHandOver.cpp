@@ -1,21 +1,22 @@
 #include "system/driveHandOver.hpp"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/text.hpp"
 
 namespace {
 
-// The drive table as text: "TDRV1 <token> <current drive letter> " and then each drive's root and current directory as
+// The drive table as text: "TDRV1 <token> <current drive letter> " and then each drive's root and
+// current directory as
 // "<length>:<bytes>,", from A: to Z:.
 constexpr std::string_view magic = "TDRV1 ";
 constexpr std::size_t maxFieldLength = 1 << 16;
@@ -83,7 +84,8 @@ std::string freshToken() {
 
 bool isChannelVariable(std::string_view entry) {
   for (std::string_view name : {driveStateVariable, driveReturnVariable}) {
-    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') return true;
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+      return true;
   }
   return false;
 }
@@ -95,13 +97,12 @@ int returnPipeOf(const char* value) {
   std::string_view text(value);
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
   if (error != std::errc{} || end != text.data() + text.size() || fd < 0) return -1;
-  struct stat status{};
+  struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return -1;
   return fd;
 }
 
 }  // namespace
-
 
 std::string encodeDriveState(const DriveState& state) {
   std::string out(magic);
@@ -146,7 +147,6 @@ bool takeOverDriveState(DriveTable& table, std::string_view handedBack, const st
   table.currentDrive = state->table.currentDrive;
   return true;
 }
-
 
 int openDriveChannel(DriveChannel& channel) {
   int ends[2];

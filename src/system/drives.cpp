@@ -38,7 +38,8 @@ bool isValidName(const Text& name) {
 // valid UTF-8 character stands for itself, moved out of the way of real characters.
 char32_t nextCharacter(const std::string& text, std::size_t& index) {
   Utf8Character character = decodeUtf8(std::string_view(text).substr(index));
-  if (character.state != Utf8Character::complete) return 0x110000 + static_cast<unsigned char>(text[index++]);
+  if (character.state != Utf8Character::complete)
+    return 0x110000 + static_cast<unsigned char>(text[index++]);
   index += character.length;
   return character.glyph;
 }
@@ -115,7 +116,8 @@ std::optional<std::string> findOtherCase(const std::string& directory, const std
 // exactly that name when there is one, else the first in byte order that differs from it only in
 // case. None when there is no such entry, or when the directory may be searched but not listed
 // and the exact name is missing. Other failures raise the action's error.
-std::optional<std::string> findEntry(const std::string& directory, const std::string& name, HostAction action) {
+std::optional<std::string> findEntry(const std::string& directory, const std::string& name,
+                                     HostAction action) {
   struct stat status {};
   if (lstat(joinHostPath(directory, name).c_str(), &status) == 0) return name;
   if (errno != ENOENT) throwHostError(action);
@@ -177,7 +179,8 @@ std::optional<LinkTarget> danglingLinkTarget(const std::string& link) {
     if (error) return std::nullopt;
     struct stat status {};
     if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      bool directoryExists = stat(target.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+      bool directoryExists =
+          stat(target.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
       return LinkTarget{target.string(), directoryExists};
     }
     at = target;
@@ -211,7 +214,9 @@ std::string canonicalDirectory(const std::string& path) {
   return resolved;
 }
 
-std::string driveVariable(int drive) { return std::string("TARNWICK_DRIVE_") + static_cast<char>('A' + drive); }
+std::string driveVariable(int drive) {
+  return std::string("TARNWICK_DRIVE_") + static_cast<char>('A' + drive);
+}
 
 // The value of a drive's variable; empty when it is unset or empty.
 std::string driveVariableValue(int drive) {
@@ -287,7 +292,8 @@ void startDrives() {
 }
 
 std::string currentHostDirectory() {
-  return joinHostPath(table.hostRoot[table.currentDrive], table.currentDirectory[table.currentDrive]);
+  return joinHostPath(table.hostRoot[table.currentDrive],
+                      table.currentDirectory[table.currentDrive]);
 }
 
 std::string existingHostDirectory() {
@@ -296,7 +302,8 @@ std::string existingHostDirectory() {
   for (; !names.empty(); names.pop_back()) {
     std::string directory = joinHostPath(root, joinRelative(names));
     struct stat status {};
-    if (stat(directory.c_str(), &status) == 0 ? S_ISDIR(status.st_mode) : errno != ENOENT && errno != ENOTDIR) {
+    if (stat(directory.c_str(), &status) == 0 ? S_ISDIR(status.st_mode)
+                                              : errno != ENOENT && errno != ENOTDIR) {
       return directory;  // there, or failing for another reason, which the start reports
     }
   }
@@ -312,7 +319,8 @@ int driveOfPath(const Text& path) {
 std::string hostFileName(const Text& dosName) {
   DosPath path = splitDosPath(dosName);
   int drive = path.drive < 0 ? table.currentDrive : path.drive;
-  if (!path.valid || drive < 0 || drive >= 26 || table.hostRoot[drive].empty()) throwError(pathNotFound);
+  if (!path.valid || drive < 0 || drive >= 26 || table.hostRoot[drive].empty())
+    throwError(pathNotFound);
   const std::string& root = table.hostRoot[drive];
   std::vector<std::string> start;
   if (!path.fromRoot) start = splitRelative(table.currentDirectory[drive]);
@@ -324,8 +332,8 @@ std::string hostFileName(const Text& dosName) {
     fileName = path.names.back();
     path.names.pop_back();
   }
-  std::string directory =
-      joinHostPath(root, joinRelative(walkDirectories(root, start, path.names, HostAction::findPath)));
+  std::string directory = joinHostPath(
+      root, joinRelative(walkDirectories(root, start, path.names, HostAction::findPath)));
   if (namesDirectory) return directory;
 
   std::string hostName = hostTextOf(fileName);
@@ -333,7 +341,8 @@ std::string hostFileName(const Text& dosName) {
   if (!found) return joinHostPath(directory, upperCaseName(hostName));
   std::string existing = joinHostPath(directory, *found);
   struct stat status {};
-  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return linkedFileName(existing, root);
+  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    return linkedFileName(existing, root);
   return existing;
 }
 
@@ -347,7 +356,8 @@ void changeDriveDirectory(const Text& path) {
   const std::string& root = table.hostRoot[drive];
   std::vector<std::string> start;
   if (!split.fromRoot) start = splitRelative(table.currentDirectory[drive]);
-  std::string target = joinRelative(walkDirectories(root, start, split.names, HostAction::changeDirectory));
+  std::string target =
+      joinRelative(walkDirectories(root, start, split.names, HostAction::changeDirectory));
   // The directory must be one that the host would let this program enter.
   if (faccessat(AT_FDCWD, joinHostPath(root, target).c_str(), X_OK, AT_EACCESS) != 0) {
     throwHostError(HostAction::changeDirectory);
@@ -378,7 +388,8 @@ std::string interpreterHostDirectory() {
     // Beside the timer in a build tree; else where an install put it, relative to the timer so
     // that a moved or packaged tree still finds it.
     for (const std::filesystem::path& folder :
-         {self.parent_path(), (self.parent_path() / TARNWICK_LIBEXEC_FROM_BIN).lexically_normal()}) {
+         {self.parent_path(),
+          (self.parent_path() / TARNWICK_LIBEXEC_FROM_BIN).lexically_normal()}) {
       if (std::filesystem::exists(folder / interpreterFileName, error)) return folder.string();
     }
   }
@@ -432,7 +443,8 @@ bool sameNameIgnoringCase(const std::string& left, const std::string& right) {
   std::size_t l = 0;
   std::size_t r = 0;
   while (l < left.size() && r < right.size()) {
-    if (smallLetterOf(nextCharacter(left, l)) != smallLetterOf(nextCharacter(right, r))) return false;
+    if (smallLetterOf(nextCharacter(left, l)) != smallLetterOf(nextCharacter(right, r)))
+      return false;
   }
   return l == left.size() && r == right.size();
 }

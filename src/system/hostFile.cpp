@@ -61,7 +61,8 @@ mode_t currentUmask() {
 // Locks the old file against readers and writers of other programs.
 int lockOldFile(const std::string& target, const struct stat& status) {
   int file = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (file < 0 && errno == EACCES) file = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0 && errno == EACCES)
+    file = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) throwHostError(HostAction::createFile);
   try {
     lockFile(file, LOCK_EX);
@@ -97,7 +98,6 @@ int lockTemporaryFile(const std::string& temporary) {
 
 }  // namespace
 
-
 std::uint16_t hostErrorCode(int hostError, HostAction action) {
   if (std::uint16_t device = deviceErrorCode(hostError)) return device;
   switch (hostError) {
@@ -123,10 +123,12 @@ std::uint16_t hostErrorCode(int hostError, HostAction action) {
   switch (action) {
     case HostAction::openForReading:
       if (hostError == ENOTDIR || hostError == ENAMETOOLONG) return pathNotFound;
-      if (hostError == EACCES || hostError == EPERM || hostError == EISDIR) return pathFileAccessError;
+      if (hostError == EACCES || hostError == EPERM || hostError == EISDIR)
+        return pathFileAccessError;
       return fileNotFound;
     case HostAction::createFile:
-      if (hostError == ENOENT || hostError == ENOTDIR || hostError == ENAMETOOLONG) return pathNotFound;
+      if (hostError == ENOENT || hostError == ENOTDIR || hostError == ENAMETOOLONG)
+        return pathNotFound;
       return pathFileAccessError;
     case HostAction::changeDirectory:
     case HostAction::findPath:
@@ -139,7 +141,6 @@ std::uint16_t hostErrorCode(int hostError, HostAction action) {
 }
 
 void throwHostError(HostAction action) { throwError(hostErrorCode(errno, action)); }
-
 
 FileIdentity identityOf(const std::string& hostName) {
   struct stat status {};
@@ -172,7 +173,8 @@ Replacement beginReplacement(const std::string& hostName) {
     if (!S_ISREG(old.st_mode)) throwError(pathFileAccessError);
     // Read-only by its mode bits: refused even where the host would let this program write.
     if ((old.st_mode & 0222) == 0) throwError(pathFileAccessError);
-    if (faccessat(AT_FDCWD, hostName.c_str(), W_OK, AT_EACCESS) != 0) throwHostError(HostAction::createFile);
+    if (faccessat(AT_FDCWD, hostName.c_str(), W_OK, AT_EACCESS) != 0)
+      throwHostError(HostAction::createFile);
     replacement.oldFile = lockOldFile(hostName, old);
   }
   try {
@@ -199,7 +201,8 @@ void writeReplacement(Replacement& replacement, const char* bytes, std::size_t s
 }
 
 void completeReplacement(Replacement& replacement) {
-  if (fsync(replacement.file) != 0 || rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+  if (fsync(replacement.file) != 0 ||
+      rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
     int failure = errno;
     abandonReplacement(replacement);
     throwError(hostErrorCode(failure, HostAction::writeData));

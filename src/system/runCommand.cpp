@@ -1,10 +1,5 @@
 #include "system/runCommand.hpp"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -12,6 +7,11 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
@@ -134,7 +134,6 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
 
 }  // namespace
 
-
 // A SIGTERM or SIGHUP that arrives while the interpreter runs, or a terminal that hung up
 // meanwhile, ends the program once the interpreter has ended and the terminal is back: the
 // interpreter is not cut off in the middle of its command, and the timer's own end still restores
@@ -175,7 +174,6 @@ Text commandLineOf(const Text& tail) {
   return tail.substr(1, tail.size() - 2);
 }
 
-
 Text interpreterPath(char** environment) {
   const char* found = firstComspec(environment);
   return found != nullptr ? Text(found + comspecPrefixLength) : Text("\\COMMAND.COM");
@@ -190,12 +188,12 @@ void provideComspec() {
   std::string path;
   if (int failure = ownInterpreterFailure(path)) {
     std::string drive = driveSetting(driveZ);
-    startUpFailure(path + ": " + std::strerror(failure) + " (the command interpreter " + ownInterpreterPath() +
-                   ", as COMSPEC is not set" + (drive.empty() ? "" : "; " + drive) + ")");
+    startUpFailure(path + ": " + std::strerror(failure) + " (the command interpreter " +
+                   ownInterpreterPath() + ", as COMSPEC is not set" +
+                   (drive.empty() ? "" : "; " + drive) + ")");
   }
   setenv("COMSPEC", ownInterpreterPath().c_str(), 1);
 }
-
 
 pid_t startHostProgram(const HostProgram& program, int& failure) {
   posix_spawn_file_actions_t actions;
@@ -204,7 +202,8 @@ pid_t startHostProgram(const HostProgram& program, int& failure) {
   posix_spawnattr_init(&attributes);
   // A descriptor duplicated onto itself loses its close-on-exec flag in the child only.
   for (int fd : program.keepOpen) posix_spawn_file_actions_adddup2(&actions, fd, fd);
-  if (!program.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, program.directory.c_str());
+  if (!program.directory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, program.directory.c_str());
   sigset_t all;
   sigset_t none;
   sigfillset(&all);
@@ -225,8 +224,7 @@ pid_t startHostProgram(const HostProgram& program, int& failure) {
 
 void waitForChild(pid_t child) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
 }
 
 std::string waitForChildReading(pid_t child, int fd, std::size_t limit) {

@@ -1,7 +1,7 @@
 #pragma once
+#include <sys/types.h>
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "base/runtimeError.hpp"

@@ -1,15 +1,15 @@
 // The timer's command line: the options it answers without starting, and the usage errors.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "support/redirectedProgram.hpp"
@@ -82,8 +82,8 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndEnd) {
 TEST(CommandLine, HelpFitsEightyColumnsAndHasItsSectionsInOrder) {
   std::vector<std::string> lines = linesOf(runWithArguments({"--help"}).output);
   for (const auto& line : lines) EXPECT_LE(line.size(), 80u) << line;
-  const std::vector<std::string> sections = {"Options:", "Environment:", "Keys:", "Files:",
-                                             "Exit status:"};
+  const std::vector<std::string> sections = {
+      "Options:", "Environment:", "Keys:", "Files:", "Exit status:"};
   auto next = lines.begin();
   for (const auto& section : sections) {
     next = std::find(next, lines.end(), section);

@@ -3,10 +3,10 @@
 // while SIGHUP is blocked, and the break while a prompt reads redirected input.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <string>
-#include <filesystem>
 #include <sys/stat.h>
+#include <csignal>
+#include <filesystem>
+#include <string>
 
 #include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
@@ -207,17 +207,20 @@ TEST(BreakWithRedirectedInput, EndsAtAPromptAndIsDroppedAtTheClock) {
     ASSERT_TRUE(program.waitForExit());
     EXPECT_TRUE(program.exitStatus().exited) << program.exitStatus().text();
     EXPECT_EQ(program.exitStatus().code, 0);
-    EXPECT_TRUE(program.output().ends_with(firstQuestion + "*Break*")) << visibleExcerpt(program.output());
+    EXPECT_TRUE(program.output().ends_with(firstQuestion + "*Break*"))
+        << visibleExcerpt(program.output());
   }
   {
     SCOPED_TRACE("while the drain reads");
     ScratchFolder folder;
     writeFileBytes(folder / "tarnwick.cfg", aSchedule());
     RedirectedProgram program(timerInFolder(folder), "", true);
-    ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return out == "\a"; }, "the load's bell"));
+    ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return out == "\a"; },
+                                      "the load's bell"));
     kill(program.pid(), SIGINT);
     program.send("x");
-    ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return out == "\a\a"; }, "the bell of the byte"));
+    ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return out == "\a\a"; },
+                                      "the bell of the byte"));
     program.closeInput();
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitStatus().code, 0);

@@ -69,7 +69,8 @@ TEST(InterruptedSave, AKillLeavesOneWholeFileThatTheNextStartWorksWith) {
       EXPECT_FALSE(std::filesystem::exists(root / fileName));
     }
     if (cut.leftTemporary) {
-      EXPECT_EQ(visibleBytes(readFileBytes(root / temporaryName)), visibleBytes(*cut.leftTemporary));
+      EXPECT_EQ(visibleBytes(readFileBytes(root / temporaryName)),
+                visibleBytes(*cut.leftTemporary));
     } else {
       EXPECT_FALSE(std::filesystem::exists(root / temporaryName));
     }
@@ -103,9 +104,11 @@ TEST(InterruptedSave, AnEndSignalLetsItFinish) {
     answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
     answerPrompt(program, "Would You Like To Abort Now", "n");
     answerPrompt(program, "Enter The Time For The Event.", typedSchedule.eventTime);
-    answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", typedSchedule.programName);
+    answerPrompt(program, "Enter The File Or Program That You Wish To Schedule",
+                 typedSchedule.programName);
     answerPrompt(program, "ie, C:\\telix", typedSchedule.programPath);
-    answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", typedSchedule.cycleAnswer);
+    answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle",
+                 typedSchedule.cycleAnswer);
     answerPrompt(program, "Is this correct", "");
     ASSERT_TRUE(program.waitFor([&] { return hold.reached(); }, "the save held"));
     // The signal is pending before the save may go on.

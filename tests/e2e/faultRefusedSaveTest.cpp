@@ -43,7 +43,8 @@ TEST(RefusedSave, AReadOnlyScheduleFileIsAnAccessErrorAndKeepsItsMode) {
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     // Refused by the mode bits, also where the host would let the program write (as root).
     auto result = runRedirected(timerBelowRoot(root.path), typedLines(answers));
-    EXPECT_EQ(fatalMessageIn(result.output), "Path/File access error") << visibleExcerpt(result.output);
+    EXPECT_EQ(fatalMessageIn(result.output), "Path/File access error")
+        << visibleExcerpt(result.output);
     EXPECT_EQ(result.status.code, 1) << result.status.text();
     EXPECT_EQ(readFileBytes(file), fileOf(oldSchedule));
     EXPECT_EQ(modeOf(file), 0444u);
@@ -78,7 +79,8 @@ class FullDisk : public ::testing::Test {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
     static const bool ownNamespace =
-        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     if (!ownNamespace) GTEST_SKIP() << "no mount namespace of its own here";
     drive = folder / "c";
     std::filesystem::create_directory(drive);
@@ -105,7 +107,8 @@ class FullDisk : public ::testing::Test {
       }
     }
     close(filler);
-    if (failure != ENOSPC) return ::testing::AssertionFailure() << "filling failed with " << failure;
+    if (failure != ENOSPC)
+      return ::testing::AssertionFailure() << "filling failed with " << failure;
     return ::testing::AssertionSuccess();
   }
 

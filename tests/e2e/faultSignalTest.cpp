@@ -54,7 +54,8 @@ const HalfLine halfLines[] = {
 TEST(EndSignalInTheDialog, RestoresTheTerminalAndKeepsTheFile) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
     for (const HalfLine& half : halfLines) {
-      SCOPED_TRACE((signalNumber == SIGTERM ? "SIGTERM at " : "SIGHUP at ") + way[half.stop].prompt);
+      SCOPED_TRACE((signalNumber == SIGTERM ? "SIGTERM at " : "SIGHUP at ") +
+                   way[half.stop].prompt);
       ScratchFolder folder;
       writeFileBytes(folder / "TARNWICK.CFG", fileOf(saved));
       PtyProgram program(timerInFolder(folder));
@@ -69,7 +70,8 @@ TEST(EndSignalInTheDialog, RestoresTheTerminalAndKeepsTheFile) {
       program.send(half.keys);
       ASSERT_TRUE(program.waitForText(way[half.stop].prompt + "? " + half.shown));
       // The line editor's own cursor shape, so that its end can be seen.
-      ASSERT_TRUE(program.waitFor([&] { return program.cursor().shape == 2; }, "an underline cursor"));
+      ASSERT_TRUE(
+          program.waitFor([&] { return program.cursor().shape == 2; }, "an underline cursor"));
 
       program.sendSignal(signalNumber);
       ASSERT_TRUE(program.waitForExit());
@@ -111,7 +113,8 @@ const PromptEnd promptEnds[] = {
 TEST(EndSignalAtTheKeyPrompt, EndsWithTheExitCodeOfTheEndUnderWay) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
     for (const PromptEnd& end : promptEnds) {
-      SCOPED_TRACE((signalNumber == SIGTERM ? "SIGTERM after " : "SIGHUP after ") + std::string(end.title));
+      SCOPED_TRACE((signalNumber == SIGTERM ? "SIGTERM after " : "SIGHUP after ") +
+                   std::string(end.title));
       ScratchFolder folder;
       writeFileBytes(folder / "TARNWICK.CFG", end.schedule);
       PtyProgram program(timerInFolder(folder));

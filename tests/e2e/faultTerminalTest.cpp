@@ -3,13 +3,13 @@
 // terminal's share of frames and bytes.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <termios.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/types.h>
-#include <termios.h>
 #include <vector>
 
 #include "support/ptyProgram.hpp"
@@ -32,7 +32,8 @@ void openDialog(PtyProgram& program) {
   ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
   program.send(terminalKeys::f1);
   ASSERT_TRUE(program.waitForText(firstQuestion));
-  ASSERT_TRUE(program.waitFor([&] { return program.cursor().visible; }, "the cursor at the prompt"));
+  ASSERT_TRUE(
+      program.waitFor([&] { return program.cursor().visible; }, "the cursor at the prompt"));
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ namespace {
 
 // The processes that a process started, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent) {
-  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                     "/children");
   std::vector<pid_t> children;
   for (pid_t child = 0; list >> child;) children.push_back(child);
   return children;
@@ -119,7 +121,8 @@ TEST(StopAndContinue, GiveTheTerminalBackAndTakeItAgain) {
     program.writeToTerminal("\033[H\033[2J");
     program.send("typed at the shell\r");
 
-    ASSERT_TRUE(program.waitFor([&] { return isRaw(program.currentSettings()); }, "raw mode again"));
+    ASSERT_TRUE(
+        program.waitFor([&] { return isRaw(program.currentSettings()); }, "raw mode again"));
     ASSERT_TRUE(program.waitFor(
         [&] {
           return program.rowText(1) == "                            Compliments" &&
@@ -163,7 +166,8 @@ struct Share {
 // frame.
 void expectWithinTheCap(const Share& share) {
   EXPECT_LE(share.bells, 60 * share.seconds + 2) << share.seconds << " s";
-  EXPECT_LE(static_cast<double>(share.bytes), 20000 * share.seconds + 6000) << share.seconds << " s";
+  EXPECT_LE(static_cast<double>(share.bytes), 20000 * share.seconds + 6000)
+      << share.seconds << " s";
 }
 
 // Where a stretch begins.
@@ -173,11 +177,13 @@ struct Mark {
   int bells;
 };
 
-Mark markOf(const PtyProgram& program) { return {Clock::now(), program.bytesReceived(), program.bells()}; }
+Mark markOf(const PtyProgram& program) {
+  return {Clock::now(), program.bytesReceived(), program.bells()};
+}
 
 Share since(const PtyProgram& program, const Mark& mark) {
-  return {std::chrono::duration<double>(Clock::now() - mark.time).count(), program.bytesReceived() - mark.bytes,
-          program.bells() - mark.bells};
+  return {std::chrono::duration<double>(Clock::now() - mark.time).count(),
+          program.bytesReceived() - mark.bytes, program.bells() - mark.bells};
 }
 
 }  // namespace
@@ -229,7 +235,8 @@ TEST(TerminalShare, AResizeStormAtAPromptStaysWithinTheCap) {
   Share share = since(program, start);
   std::string drawn = program.output().substr(before);
   int repaints = 0;
-  for (std::size_t at = drawn.find("Compliments"); at != std::string::npos; at = drawn.find("Compliments", at + 1)) {
+  for (std::size_t at = drawn.find("Compliments"); at != std::string::npos;
+       at = drawn.find("Compliments", at + 1)) {
     ++repaints;
   }
   EXPECT_GE(repaints, 1);

@@ -51,7 +51,8 @@ TEST(TwoTimers, TheSecondSaveIsRefusedWhileTheFirstIsUnderWay) {
     second.send("\r");
     second.closeInput();
     ASSERT_TRUE(second.waitForExit());
-    EXPECT_EQ(fatalMessageIn(second.output()), "Permission denied") << visibleExcerpt(second.output());
+    EXPECT_EQ(fatalMessageIn(second.output()), "Permission denied")
+        << visibleExcerpt(second.output());
     EXPECT_EQ(second.exitStatus().code, 1) << second.exitStatus().text();
 
     hold.release();

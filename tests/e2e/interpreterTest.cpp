@@ -28,16 +28,16 @@ class Interpreter : public ::testing::Test {
 
   // Runs the interpreter with the drive table handed in on the private channel: its standard
   // output goes to a file, and the return pipe is the pipe that the test reads.
-  InterpreterRun runWithTable(const std::vector<std::string>& arguments, const std::string& input = "",
-                              const Environment& more = {}) {
+  InterpreterRun runWithTable(const std::vector<std::string>& arguments,
+                              const std::string& input = "", const Environment& more = {}) {
     return runInterpreterWithTable(state, arguments, input, {folder.path, "3", "&1", more});
   }
 
   // Runs the interpreter without a channel, as a user would start it.
   RedirectedResult runAlone(const std::vector<std::string>& arguments, const std::string& directory,
                             const std::string& input = "") {
-    ProgramSetup setup{TARNWICK_INTERPRETER_BINARY, arguments, {{"TARNWICK_DRIVE_C", folder.path}},
-                       directory};
+    ProgramSetup setup{
+        TARNWICK_INTERPRETER_BINARY, arguments, {{"TARNWICK_DRIVE_C", folder.path}}, directory};
     return runRedirected(setup, input);
   }
 
@@ -144,8 +144,9 @@ TEST_F(Interpreter, WithoutAChannelABadDriveVariableIsAStartUpFailure) {
 TEST_F(Interpreter, OtherCommandsRunThroughTheShellInTheCurrentDirectory) {
   state.table.currentDirectory[2] = "Sub";
   // The channel is private: neither its variables nor its pipe reach the command.
-  InterpreterRun run = runWithTable({"/C echo hi \x82; pwd; env | grep -c '^TARNWICK_DRIVE_[SR]';"
-                                     " [ -e /dev/fd/3 ] || echo closed; exit 5"});
+  InterpreterRun run =
+      runWithTable({"/C echo hi \x82; pwd; env | grep -c '^TARNWICK_DRIVE_[SR]';"
+                    " [ -e /dev/fd/3 ] || echo closed; exit 5"});
   std::string sub = std::filesystem::canonical(folder / "Sub").string();
   EXPECT_EQ(run.printed, "hi \u00e9\n" + sub + "\n0\nclosed\n");
   EXPECT_EQ(run.result.status.code, 5);
@@ -187,8 +188,8 @@ TEST_F(Interpreter, ShellLinesReachTheShellAndLeaveTheDrivesAsTheyWere) {
 TEST_F(Interpreter, InteractiveSessionPromptsWithTheCurrentDirectory) {
   const std::string command = "echo in $(basename \"$PWD\"); [ -e /dev/fd/3 ] || echo closed";
   InterpreterRun run = runWithTable({}, "cd sub\n" + command + "\nd:\nexit\necho never\n");
-  EXPECT_EQ(run.printed,
-            "C:\\>cd sub\r\nC:\\SUB>" + command + "\r\nin Sub\nclosed\nC:\\SUB>d:\r\nD:\\>exit\r\n");
+  EXPECT_EQ(run.printed, "C:\\>cd sub\r\nC:\\SUB>" + command +
+                             "\r\nin Sub\nclosed\nC:\\SUB>d:\r\nD:\\>exit\r\n");
   ASSERT_TRUE(run.handedBack);
   EXPECT_EQ(run.handedBack->table.currentDirectory[2], "Sub");
   EXPECT_EQ(run.handedBack->table.currentDrive, 3);

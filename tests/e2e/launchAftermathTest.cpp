@@ -91,7 +91,8 @@ TEST_F(LaunchAftermath, WhileTheCommandRunsTheTimerWaitsWithoutSpinning) {
   EXPECT_TRUE(timer.waitUntilWaitingForInput());
   timer.send("it\r");
   ASSERT_TRUE(timer.waitForText("got it"));
-  ASSERT_TRUE(timer.waitFor([&] { return interpreterLines().size() == 2; }, "cd\\ after the command"));
+  ASSERT_TRUE(
+      timer.waitFor([&] { return interpreterLines().size() == 2; }, "cd\\ after the command"));
   timer.sendSignal(SIGTERM);
   ASSERT_TRUE(timer.waitForExit());
   EXPECT_EQ(timer.exitStatus().code, 0);

@@ -3,12 +3,12 @@
 
 #include <vterm.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "support/ptyProgram.hpp"
@@ -84,8 +84,8 @@ class Launch : public ::testing::Test {
 
   void writeSchedule(const std::string& eventTime, const std::string& programName,
                      const std::string& programPath, const std::string& cycleAnswer) {
-    writeFileBytes(folder / "START/tarnwick.cfg",
-                   eventTime + "\r\n" + programName + "\r\n" + programPath + "\r\n" + cycleAnswer + "\r\n");
+    writeFileBytes(folder / "START/tarnwick.cfg", eventTime + "\r\n" + programName + "\r\n" +
+                                                      programPath + "\r\n" + cycleAnswer + "\r\n");
   }
 
   std::string hostFolder(const std::string& name) const {
@@ -139,7 +139,9 @@ TEST_F(Launch, CycleAnswerYGoesOnBelowTheCommandsOutputInTheRootDirectory) {
   std::size_t nextFrame = output.find("Abort", launched);
   ASSERT_NE(nextFrame, std::string::npos);
   std::vector<std::string> rows = screenAfter(output.substr(0, nextFrame + 5));
-  auto showsLaunched = [](const std::string& row) { return row.find("LAUNCHED") != std::string::npos; };
+  auto showsLaunched = [](const std::string& row) {
+    return row.find("LAUNCHED") != std::string::npos;
+  };
   auto launchedRow = std::find_if(rows.begin(), rows.end(), showsLaunched);
   ASSERT_NE(launchedRow, rows.end());
   ASSERT_LT(launchedRow + 3, rows.end());
@@ -202,7 +204,8 @@ TEST_F(Launch, AShellLineReachesTheShell) {
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
   // What the command wrote, as it reached the terminal (on the screen it may wrap at the edge).
-  EXPECT_NE(program.output().find(hostFolder("Work") + "\r\n"), std::string::npos) << program.screenText();
+  EXPECT_NE(program.output().find(hostFolder("Work") + "\r\n"), std::string::npos)
+      << program.screenText();
   EXPECT_EQ(program.output().find("Invalid directory"), std::string::npos) << program.screenText();
 }
 
@@ -210,7 +213,8 @@ TEST_F(Launch, AShellLineReachesTheShell) {
 // arrives meanwhile ends the timer once the command has ended.
 TEST_F(Launch, SignalsWhileTheCommandRuns) {
   auto exists = [&](const char* name) { return std::filesystem::exists(folder / name); };
-  std::string command = "touch " + (folder / "started") + "; sleep 3; touch " + (folder / "finished");
+  std::string command =
+      "touch " + (folder / "started") + "; sleep 3; touch " + (folder / "finished");
   writeSchedule("12:00:02", command, "C:\\WORK", "Y");
   {
     SCOPED_TRACE("Ctrl+C");

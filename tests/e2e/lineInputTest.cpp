@@ -16,7 +16,8 @@ namespace {
 // The driver starts as the timer does: drive Z: must hold the interpreter, which does not lie
 // beside the driver.
 ProgramSetup asking(const ScratchFolder& folder, int row, int column, const std::string& prompt) {
-  std::string interpreterFolder = std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
+  std::string interpreterFolder =
+      std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
   return {INPUT_LINE_DRIVER,
           {std::to_string(row), std::to_string(column), prompt},
           {{"TARNWICK_DRIVE_C", folder.path}, {"TARNWICK_DRIVE_Z", interpreterFolder}},
@@ -51,8 +52,9 @@ TEST(LineInputOnTheConsole, EnterOnTheFirstRowOfALongLineEndsBelowThatRow) {
                               "the line's second row"));
   EXPECT_EQ(program.rowText(3), "Name? " + typed.substr(0, 74));
   program.send(terminalKeys::home);
-  ASSERT_TRUE(program.waitFor([&] { return program.cursor().row == 3 && program.cursor().column == 7; },
-                              "the cursor at the line's start"));
+  ASSERT_TRUE(
+      program.waitFor([&] { return program.cursor().row == 3 && program.cursor().column == 7; },
+                      "the cursor at the line's start"));
   program.send(terminalKeys::enter);
   ASSERT_TRUE(program.waitForExit());
   // The whole line is taken, and the next output starts on the row below the cursor's row.

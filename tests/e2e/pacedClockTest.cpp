@@ -23,7 +23,8 @@ namespace {
 int placeNumber(const ClockPlace& place) { return (place.row - 1) * 56 + (place.column - 5); }
 
 std::string described(const ClockPlace& place) {
-  return place.time + " at row " + std::to_string(place.row) + ", column " + std::to_string(place.column);
+  return place.time + " at row " + std::to_string(place.row) + ", column " +
+         std::to_string(place.column);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -35,9 +36,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // The timer in a scratch folder with a schedule whose command appends the time it starts at
 // (from the same clock as the timer's) to launches.txt, and goes on cycling.
-ProgramSetup pacedTimer(const ScratchFolder& folder, const std::string& pace, const std::string& eventTime) {
-  writeFileBytes(folder / "tarnwick.cfg",
-                 scheduleFileText({eventTime, "date +%T.%N >> " + (folder / "launches.txt"), "C:\\", "Y"}));
+ProgramSetup pacedTimer(const ScratchFolder& folder, const std::string& pace,
+                        const std::string& eventTime) {
+  writeFileBytes(
+      folder / "tarnwick.cfg",
+      scheduleFileText({eventTime, "date +%T.%N >> " + (folder / "launches.txt"), "C:\\", "Y"}));
   ProgramSetup setup = timerInFolder(folder);
   addEnvironment(setup, {{"TARNWICK_PACE", pace}});
   return setup;
@@ -52,7 +55,8 @@ TEST(PacedClock, ShowsEveryPlaceAsAFrameOfItsOwnAndOpensTheDialogOnF1) {
     SCOPED_TRACE(std::string("TARNWICK_PACE=") + pace);
     ScratchFolder folder;
     // Half a day away, so that the event does not come during the test.
-    std::string eventTime = timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+    std::string eventTime =
+        timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
     PtyProgram program(pacedTimer(folder, pace, eventTime));
     // Past the end of the first row (56 places), and past a change of the clock's second.
     std::string firstTime;
@@ -72,14 +76,16 @@ TEST(PacedClock, ShowsEveryPlaceAsAFrameOfItsOwnAndOpensTheDialogOnF1) {
     for (std::size_t at = 1; at < shown.size(); ++at) {
       const ClockPlace& before = shown[at - 1];
       const ClockPlace& after = shown[at];
-      long long seconds = (secondsOfTimeText(after.time) - secondsOfTimeText(before.time) + 86400) % 86400;
+      long long seconds =
+          (secondsOfTimeText(after.time) - secondsOfTimeText(before.time) + 86400) % 86400;
       timeMoved = timeMoved || seconds == 1;
       // Every clock text is read: the time moves on by one second at most from place to place.
       EXPECT_LE(seconds, 1) << described(before) << ", then " << described(after);
       // One place on: a column right, or column 5 of the next row. A place that the change of the
       // clock text cut shorter than a frame interval may go unseen, and only such a place.
       int step = placeNumber(after) - placeNumber(before);
-      EXPECT_TRUE(step == 1 || (step == 2 && seconds == 1)) << described(before) << ", then " << described(after);
+      EXPECT_TRUE(step == 1 || (step == 2 && seconds == 1))
+          << described(before) << ", then " << described(after);
     }
     EXPECT_TRUE(timeMoved) << "the clock showed " << described(shown.back()) << " at the end";
 

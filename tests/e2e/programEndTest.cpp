@@ -16,7 +16,8 @@
 
 namespace {
 
-const std::regex reportForm("\r\n(.*) in line 0 of module TARNWIK1 at address ([0-9A-F]{4}:[0-9A-F]{4})\r\n");
+const std::regex reportForm(
+    "\r\n(.*) in line 0 of module TARNWIK1 at address ([0-9A-F]{4}:[0-9A-F]{4})\r\n");
 
 struct Report {
   std::string text;
@@ -25,7 +26,8 @@ struct Report {
 
 Report reportOf(const std::string& output) {
   std::smatch match;
-  if (!std::regex_match(output, match, reportForm)) return {"(no report) " + visibleBytes(output), ""};
+  if (!std::regex_match(output, match, reportForm))
+    return {"(no report) " + visibleBytes(output), ""};
   return {match[1], match[2]};
 }
 

@@ -68,8 +68,7 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
     if (c.signalAtClock != 0) {
       std::optional<ClockPlace> before;
       ASSERT_TRUE(program.waitFor(
-          [&] { return (before = clockOnScreen(program, eventTime)).has_value(); },
-          "the clock"));
+          [&] { return (before = clockOnScreen(program, eventTime)).has_value(); }, "the clock"));
       if (c.signalAtClock == SIGWINCH) {
         program.resize(24, 80);
       } else {

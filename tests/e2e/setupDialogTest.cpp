@@ -60,12 +60,11 @@ std::string entryOutput(const Schedule& typed, const std::string& confirmation) 
   return lineEnd + lineEnd + "The Current Time Is hh:mm:ss" + lineEnd + lineEnd +
          answered(timePrompt, typed.eventTime) + answered(programPrompt, typed.programName) +
          "Enter The Drive And Path Where The Program Is Located" + lineEnd +
-         answered(pathPrompt, typed.programPath) + answered(cyclePrompt, typed.cycleAnswer) +
-         "\a" + "The Event Time Is        " + typed.eventTime + lineEnd +
-         "The Program Scheduled Is " + typed.programName + lineEnd + "The PATH is " +
-         typed.programPath + lineEnd + typed.programPath + "\\" + typed.programName + lineEnd +
-         "Cycle Through Event  " + typed.cycleAnswer + lineEnd + lineEnd +
-         answered(confirmPrompt, confirmation);
+         answered(pathPrompt, typed.programPath) + answered(cyclePrompt, typed.cycleAnswer) + "\a" +
+         "The Event Time Is        " + typed.eventTime + lineEnd + "The Program Scheduled Is " +
+         typed.programName + lineEnd + "The PATH is " + typed.programPath + lineEnd +
+         typed.programPath + "\\" + typed.programName + lineEnd + "Cycle Through Event  " +
+         typed.cycleAnswer + lineEnd + lineEnd + answered(confirmPrompt, confirmation);
 }
 
 std::string withTimeMasked(const std::string& output) {
@@ -90,8 +89,7 @@ const Schedule telix{"13:30:30", "telix", "C:\\telix", "Y"};
 TEST(SetupDialog, AMissingFileOpensTheDialogOnTheRootsSchedule) {
   FirstRun run;
   writeFileBytes(run.root / "tarnwick.cfg", fileOf(saved));
-  auto result = runRedirected(
-      run.setup(), typedLines(answersSaving(telix)));
+  auto result = runRedirected(run.setup(), typedLines(answersSaving(telix)));
   std::string expected = bannerOutput(saved) + answered(firstQuestion, "y") + "\a" + lineEnd +
                          answered(abortQuestion, "n") + entryOutput(telix, "") +
                          "\a";  // the load after the dialog, then the end of the input
@@ -104,9 +102,8 @@ TEST(SetupDialog, AMissingFileOpensTheDialogOnTheRootsSchedule) {
 
 TEST(SetupDialog, AFirstRunWithNoScheduleAnywhereStartsFromEmptyFields) {
   FirstRun run;
-  auto result = runRedirected(
-      run.setup(), typedLines({"", "", telix.eventTime, telix.programName, telix.programPath,
-                               telix.cycleAnswer, "y"}));
+  auto result = runRedirected(run.setup(), typedLines({"", "", telix.eventTime, telix.programName,
+                                                       telix.programPath, telix.cycleAnswer, "y"}));
   std::string expected = bannerOutput(Schedule{}) + answered(firstQuestion, "") + "\a" + lineEnd +
                          answered(abortQuestion, "") + entryOutput(telix, "y") + "\a";
   EXPECT_EQ(visibleBytes(withTimeMasked(result.output)), visibleBytes(expected));
@@ -146,9 +143,8 @@ TEST(SetupDialog, NoAtTheConfirmationDropsTheTypedValuesAndStartsAgain) {
   std::filesystem::permissions(run.root / "rec.sh", std::filesystem::perms::owner_all);
   ProgramSetup setup = run.setup();
   addEnvironment(setup, {{"COMSPEC", "C:\\REC.SH"}});
-  auto result = runRedirected(
-      setup, typedLines({"y", "n", telix.eventTime, telix.programName, telix.programPath,
-                         telix.cycleAnswer, "N", "n"}));
+  auto result = runRedirected(setup, typedLines({"y", "n", telix.eventTime, telix.programName,
+                                                 telix.programPath, telix.cycleAnswer, "N", "n"}));
   std::string expected = bannerOutput(saved) + answered(firstQuestion, "y") + "\a" + lineEnd +
                          answered(abortQuestion, "n") + entryOutput(telix, "N") +
                          bannerOutput(saved) + answered(firstQuestion, "n") + "\a";
@@ -162,8 +158,7 @@ TEST(SetupDialog, FieldsThatWouldNotReadBackAreSavedInQuotes) {
   FirstRun run;
   writeFileBytes(run.root / "tarnwick.cfg", fileOf(saved));
   Schedule typed{"13:30:30", "telix", "\"C:\\my,dir\"", "Y"};
-  auto result = runRedirected(
-      run.setup(), typedLines(answersSaving(typed)));
+  auto result = runRedirected(run.setup(), typedLines(answersSaving(typed)));
   EXPECT_NE(result.output.find("The PATH is C:\\my,dir\r\n"), std::string::npos)
       << visibleBytes(result.output);
   EXPECT_EQ(readFileBytes(run.root / "tarnwick.cfg"),
@@ -217,9 +212,8 @@ TEST(SetupDialogOnTheConsole, F1ShowsTheBannerAndSavesANewSchedule) {
 TEST(SetupDialogOnTheConsole, CtrlCAtAnyPromptLeavesTheFileAsItWas) {
   // The answers that lead to each prompt, one after the other.
   const std::vector<std::pair<std::string, std::string>> way = {
-      {firstQuestion, "y"}, {abortQuestion, "n"},  {timePrompt, "10:00:00"},
-      {programPrompt, "x"}, {pathPrompt, "C:\\"}, {cyclePrompt, "Y"},
-      {confirmPrompt, ""}};
+      {firstQuestion, "y"}, {abortQuestion, "n"}, {timePrompt, "10:00:00"}, {programPrompt, "x"},
+      {pathPrompt, "C:\\"}, {cyclePrompt, "Y"},   {confirmPrompt, ""}};
   for (std::size_t stop = 0; stop < way.size(); ++stop) {
     SCOPED_TRACE(way[stop].first);
     ScratchFolder folder;
@@ -227,7 +221,8 @@ TEST(SetupDialogOnTheConsole, CtrlCAtAnyPromptLeavesTheFileAsItWas) {
     PtyProgram program(timerInFolder(folder));
     waitForClock(program, saved.eventTime);
     program.send(terminalKeys::f1);
-    for (std::size_t step = 0; step < stop; ++step) answerPrompt(program, way[step].first, way[step].second);
+    for (std::size_t step = 0; step < stop; ++step)
+      answerPrompt(program, way[step].first, way[step].second);
     ASSERT_TRUE(program.waitForText(way[stop].first + "?"));
     program.send("typed");
     program.send(terminalKeys::ctrlC);
@@ -243,7 +238,8 @@ TEST(SetupDialogOnTheConsole, CtrlCAtAnyPromptLeavesTheFileAsItWas) {
 namespace {
 
 // Answers the prompts in turn; stops at the first that does not come.
-void answerPrompts(PtyProgram& program, const std::vector<std::pair<std::string, std::string>>& answers) {
+void answerPrompts(PtyProgram& program,
+                   const std::vector<std::pair<std::string, std::string>>& answers) {
   for (const auto& [prompt, line] : answers) {
     answerPrompt(program, prompt, line);
     if (::testing::Test::HasFatalFailure()) return;

@@ -29,7 +29,8 @@ struct StartEnvironment {
   std::string binary = TARNWICK_BINARY;
 };
 
-StartEnvironment withVariables(const std::string& what, const Environment& set, const std::string& message = {}) {
+StartEnvironment withVariables(const std::string& what, const Environment& set,
+                               const std::string& message = {}) {
   StartEnvironment environment;
   environment.what = what;
   environment.set = set;
@@ -41,10 +42,12 @@ StartEnvironment withVariables(const std::string& what, const Environment& set, 
 // for drive Z: that lack a runnable interpreter, and the timer alone in a folder of its own.
 struct Scene {
   Scene() : base(fs::canonical(folder.path).string()) {
-    for (const char* name : {"c", "elsewhere", "emptyZ", "dirZ/tarnwick-command", "plainZ", "bin"}) {
+    for (const char* name :
+         {"c", "elsewhere", "emptyZ", "dirZ/tarnwick-command", "plainZ", "bin"}) {
       fs::create_directories(base + "/" + name);
     }
-    writeFileBytes(base + "/c/tarnwick.cfg", scheduleFileText({"12:00:00", "echo hi", "C:\\", "Y"}));
+    writeFileBytes(base + "/c/tarnwick.cfg",
+                   scheduleFileText({"12:00:00", "echo hi", "C:\\", "Y"}));
     writeFileBytes(base + "/file", "not a folder");
     writeFileBytes(base + "/plainZ/tarnwick-command", "#!/bin/sh\n");
     fs::permissions(base + "/plainZ/tarnwick-command", fs::perms(0644));
@@ -52,9 +55,12 @@ struct Scene {
   }
 
   ProgramSetup setupFor(const StartEnvironment& environment) const {
-    ProgramSetup setup{"/usr/bin/env", {}, {{"TZ", "UTC"}, {"TARNWICK_DRIVE_C", base + "/c"}},
+    ProgramSetup setup{"/usr/bin/env",
+                       {},
+                       {{"TZ", "UTC"}, {"TARNWICK_DRIVE_C", base + "/c"}},
                        environment.start.empty() ? base + "/c" : environment.start};
-    for (const std::string& name : environment.unset) setup.arguments.insert(setup.arguments.end(), {"-u", name});
+    for (const std::string& name : environment.unset)
+      setup.arguments.insert(setup.arguments.end(), {"-u", name});
     setup.arguments.push_back(environment.binary);
     addEnvironment(setup, environment.set);
     return setup;
@@ -65,7 +71,8 @@ struct Scene {
   TerminfoFolder types;
 };
 
-const std::string interpreterNote = " (the command interpreter Z:\\TARNWICK-COMMAND, as COMSPEC is not set";
+const std::string interpreterNote =
+    " (the command interpreter Z:\\TARNWICK-COMMAND, as COMSPEC is not set";
 
 // Failures of the drives and of the interpreter, which come with or without a terminal.
 std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
@@ -79,8 +86,8 @@ std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
                     base + "/emptyZ/tarnwick-command: No such file or directory" + interpreterNote +
                         "; TARNWICK_DRIVE_Z=" + base + "/emptyZ)"),
       withVariables("the interpreter is a folder", {{"TARNWICK_DRIVE_Z", base + "/dirZ"}},
-                    base + "/dirZ/tarnwick-command: Is a directory" + interpreterNote + "; TARNWICK_DRIVE_Z=" +
-                        base + "/dirZ)"),
+                    base + "/dirZ/tarnwick-command: Is a directory" + interpreterNote +
+                        "; TARNWICK_DRIVE_Z=" + base + "/dirZ)"),
       withVariables("the interpreter cannot be run", {{"TARNWICK_DRIVE_Z", base + "/plainZ"}},
                     base + "/plainZ/tarnwick-command: Permission denied" + interpreterNote +
                         "; TARNWICK_DRIVE_Z=" + base + "/plainZ)"),
@@ -93,8 +100,9 @@ std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
   // The timer alone finds its interpreter where an install puts it; not when one is installed.
   std::string installed = std::string(TARNWICK_LIBEXEC_DIR) + "/tarnwick-command";
   if (!fs::exists(installed)) {
-    StartEnvironment alone = withVariables("the timer without its interpreter", {},
-                                           installed + ": No such file or directory" + interpreterNote + ")");
+    StartEnvironment alone =
+        withVariables("the timer without its interpreter", {},
+                      installed + ": No such file or directory" + interpreterNote + ")");
     alone.binary = base + "/bin/tarnwick";
     cases.push_back(alone);
   }
@@ -104,10 +112,13 @@ std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
 // Terminal types that cannot show the screen.
 std::vector<StartEnvironment> failuresOfTheTerminal(const Scene& scene) {
   std::vector<StartEnvironment> cases = {
-      withVariables("TERM is empty", {{"TERM", ""}}, "TERM is empty: the screen needs a terminal type"),
-      withVariables("a dumb terminal", {{"TERM", "dumb"}}, "TERM=dumb: a dumb terminal cannot show the screen"),
+      withVariables("TERM is empty", {{"TERM", ""}},
+                    "TERM is empty: the screen needs a terminal type"),
+      withVariables("a dumb terminal", {{"TERM", "dumb"}},
+                    "TERM=dumb: a dumb terminal cannot show the screen"),
   };
-  StartEnvironment unset = withVariables("TERM is not set", {}, "TERM is not set: the screen needs a terminal type");
+  StartEnvironment unset =
+      withVariables("TERM is not set", {}, "TERM is not set: the screen needs a terminal type");
   unset.unset.push_back("TERM");
   cases.push_back(unset);
   const struct {
@@ -117,7 +128,8 @@ std::vector<StartEnvironment> failuresOfTheTerminal(const Scene& scene) {
       {"tarnwick-hardcopy", "a hardcopy terminal cannot show the screen"},
       {"tarnwick-noclear", "the terminal has no clear, which the screen needs"},
       {"tarnwick-noaddress", "the terminal has no cursor addressing, which the screen needs"},
-      {"tarnwick-glass", "the terminal has no cursor addressing and no clear, which the screen needs"},
+      {"tarnwick-glass",
+       "the terminal has no cursor addressing and no clear, which the screen needs"},
   };
   for (const auto& type : described) {
     cases.push_back(withVariables(type.type, {{"TERMINFO", scene.types.path}, {"TERM", type.type}},
@@ -143,13 +155,15 @@ TEST(StartUpFailure, SaysWhatIsWrongOnStandardErrorAndExitsWith1) {
 TEST(StartUpFailure, OnATerminalWritesOnlyItsLineAndChangesNoSetting) {
   Scene scene;
   std::vector<StartEnvironment> cases = failuresAnywhere(scene);
-  for (const StartEnvironment& environment : failuresOfTheTerminal(scene)) cases.push_back(environment);
+  for (const StartEnvironment& environment : failuresOfTheTerminal(scene))
+    cases.push_back(environment);
   for (const StartEnvironment& environment : cases) {
     SCOPED_TRACE(environment.what);
     PtyProgram program(scene.setupFor(environment));
     ASSERT_TRUE(program.waitForExit());
     // Standard error is the terminal: its line is all that the terminal got.
-    EXPECT_EQ(visibleBytes(program.output()), visibleBytes("tarnwick: " + environment.message + "\r\n"));
+    EXPECT_EQ(visibleBytes(program.output()),
+              visibleBytes("tarnwick: " + environment.message + "\r\n"));
     EXPECT_TRUE(program.exitStatus().exited);
     EXPECT_EQ(program.exitStatus().code, 1);
     EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
@@ -162,13 +176,15 @@ TEST(StartUpFailure, WhatIsNotNeededIsNotChecked) {
   Scene scene;
   StartEnvironment noType = withVariables("no terminal, TERM not set", {});
   noType.unset.push_back("TERM");
-  StartEnvironment ownComspec = withVariables("a COMSPEC of the user's own, drive Z: empty",
-                                              {{"COMSPEC", "C:\\NOPE.EXE"}, {"TARNWICK_DRIVE_Z", scene.base + "/emptyZ"}});
+  StartEnvironment ownComspec =
+      withVariables("a COMSPEC of the user's own, drive Z: empty",
+                    {{"COMSPEC", "C:\\NOPE.EXE"}, {"TARNWICK_DRIVE_Z", scene.base + "/emptyZ"}});
   ownComspec.unset.clear();
   const StartEnvironment cases[] = {
       noType,
       withVariables("no terminal, a dumb one", {{"TERM", "dumb"}}),
-      withVariables("no terminal, a hardcopy one", {{"TERMINFO", scene.types.path}, {"TERM", "tarnwick-hardcopy"}}),
+      withVariables("no terminal, a hardcopy one",
+                    {{"TERMINFO", scene.types.path}, {"TERM", "tarnwick-hardcopy"}}),
       ownComspec,
   };
   for (const StartEnvironment& environment : cases) {

@@ -11,8 +11,8 @@
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
-#include "support/terminalSettings.hpp"
 #include "support/terminalKeys.hpp"
+#include "support/terminalSettings.hpp"
 #include "support/terminfoFolder.hpp"
 #include "support/timerRun.hpp"
 
@@ -59,15 +59,17 @@ TEST(TerminalType, TheCursorShapeGoesOnlyToTerminalsThatTakeIt) {
       {"screen", true},  // by its family: its description does not name the sequence
       {"linux", true},
       {"vt100", false},
-      {"tarnwick-shaped", true},  // by its description
+      {"tarnwick-shaped", true},             // by its description
       {"xterm-tarnwick-undescribed", true},  // no description: an xterm by its name
       {"tarnwick-undescribed", false},  // no description: a VT terminal, shown, without the shape
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.type);
     ScratchFolder folder;
-    PtyProgram program(timerWithSchedule(folder, {{"TERMINFO", types.path}, {"TERM", testCase.type}}));
-    endAtTheClock(program, [&] { return program.screenText().find("Current time") != std::string::npos; });
+    PtyProgram program(
+        timerWithSchedule(folder, {{"TERMINFO", types.path}, {"TERM", testCase.type}}));
+    endAtTheClock(program,
+                  [&] { return program.screenText().find("Current time") != std::string::npos; });
     EXPECT_EQ(std::regex_search(program.output(), cursorShapeSequence), testCase.takesShape);
   }
 }

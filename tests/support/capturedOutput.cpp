@@ -22,7 +22,8 @@ CapturedOutput::~CapturedOutput() {
   dup2(savedOutput, STDOUT_FILENO);
   close(savedOutput);
   close(file);
-  if (::testing::Test::HasFailure()) std::fprintf(stderr, "captured standard output:\n%s\n", captured.c_str());
+  if (::testing::Test::HasFailure())
+    std::fprintf(stderr, "captured standard output:\n%s\n", captured.c_str());
 }
 
 std::string CapturedOutput::text() {

@@ -57,7 +57,8 @@ struct ReplayScreen {
       for (int column = 0; column < emulatorColumns; ++column) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        if (cell.chars[0] > 32 && cell.chars[0] < 127) text[column] = static_cast<char>(cell.chars[0]);
+        if (cell.chars[0] > 32 && cell.chars[0] < 127)
+          text[column] = static_cast<char>(cell.chars[0]);
       }
       text.erase(text.find_last_not_of(' ') + 1);
       rows[row] = text;
@@ -68,7 +69,8 @@ struct ReplayScreen {
 
 }  // namespace
 
-std::optional<ClockPlace> clockOnRows(const std::vector<std::string>& rows, const std::string& eventTime) {
+std::optional<ClockPlace> clockOnRows(const std::vector<std::string>& rows,
+                                      const std::string& eventTime) {
   static const std::string blank;
   auto rowText = [&](int row) -> const std::string& {
     return row <= static_cast<int>(rows.size()) ? rows[row - 1] : blank;

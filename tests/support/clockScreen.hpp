@@ -18,7 +18,8 @@ struct ClockPlace {
 // time on the next row when it does not fit behind the label; the event line and the F1 line at
 // column 1 of the rows that follow. None for any other screen (another one, or a frame that has
 // not arrived whole).
-std::optional<ClockPlace> clockOnRows(const std::vector<std::string>& rows, const std::string& eventTime);
+std::optional<ClockPlace> clockOnRows(const std::vector<std::string>& rows,
+                                      const std::string& eventTime);
 
 // The same on a program's emulated screen, as it stands.
 std::optional<ClockPlace> clockOnScreen(const PtyProgram& program, const std::string& eventTime);

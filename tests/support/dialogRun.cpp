@@ -24,8 +24,13 @@ std::string typedLines(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> answersSaving(const Schedule& schedule) {
-  return {"y", "n", schedule.eventTime, schedule.programName, schedule.programPath,
-          schedule.cycleAnswer, ""};
+  return {"y",
+          "n",
+          schedule.eventTime,
+          schedule.programName,
+          schedule.programPath,
+          schedule.cycleAnswer,
+          ""};
 }
 
 std::string fatalMessageIn(const std::string& output) {

@@ -1,10 +1,10 @@
 #include "support/programSetup.hpp"
 
+#include <glob.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <glob.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -17,11 +17,10 @@ std::string variableName(const std::string& assignment) {
 }  // namespace
 
 std::string fakeTimeLibrary() {
-  for (const char* pattern : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                              "/usr/lib/*/faketime/libfaketime.so.1",
-                              "/usr/lib/faketime/libfaketime.so.1",
-                              "/usr/lib64/faketime/libfaketime.so.1",
-                              "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* pattern :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
+        "/usr/lib64/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
     glob_t found{};
     std::string first;
     if (glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0) first = found.gl_pathv[0];
@@ -68,7 +67,8 @@ std::vector<std::string> environmentFor(const ProgramSetup& setup) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
   for (const auto& variable : setup.environment) {
-    std::erase_if(result, [&](const std::string& old) { return variableName(old) == variable.first; });
+    std::erase_if(result,
+                  [&](const std::string& old) { return variableName(old) == variable.first; });
     result.push_back(variable.first + "=" + variable.second);
   }
   return result;

@@ -12,7 +12,8 @@ struct ProgramSetup {
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;
   std::string workingDirectory;
-  std::vector<int> blockedSignals = {};  // blocked in the program from its start, as a parent can leave them
+  std::vector<int> blockedSignals =
+      {};  // blocked in the program from its start, as a parent can leave them
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

@@ -1,15 +1,15 @@
 #include "support/ptyProgram.hpp"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
 
 #include "base/cp437.hpp"
 #include "base/text.hpp"
@@ -288,7 +288,8 @@ void PtyProgram::checkEnd() {
     if (endStatus) return ::testing::AssertionSuccess();
     std::string hopeless;
     if (stillness.settled(receivedCount)) {
-      hopeless = "the program waits for input and does not end; killed it\n" + describeTree(childPid);
+      hopeless =
+          "the program waits for input and does not end; killed it\n" + describeTree(childPid);
     } else if (Clock::now() >= until) {
       hopeless = "timed out waiting for the program's end; killed it";
     }
@@ -317,7 +318,8 @@ void PtyProgram::checkEnd() {
       return failure("the program keeps a processor busy instead of waiting for input\n" +
                      describeTree(childPid));
     }
-    if (Clock::now() >= until) return failure("timed out waiting for the program to wait for input");
+    if (Clock::now() >= until)
+      return failure("timed out waiting for the program to wait for input");
     pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
   }
 }

@@ -1,14 +1,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <termios.h>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <termios.h>
 
 #include "support/programSetup.hpp"
 #include "support/spawnProcess.hpp"

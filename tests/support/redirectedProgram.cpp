@@ -1,13 +1,13 @@
 #include "support/redirectedProgram.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "support/processWatch.hpp"
 
@@ -159,7 +159,8 @@ void RedirectedProgram::checkEnd() {
     if (ended) return ::testing::AssertionSuccess();
     std::string hopeless;
     if (pendingInput.empty() && stillness.settled(result.outputBytes + result.errorBytes)) {
-      hopeless = "the program waits for input and does not end; killed it\n" + describeTree(childPid);
+      hopeless =
+          "the program waits for input and does not end; killed it\n" + describeTree(childPid);
     } else if (Clock::now() >= until) {
       hopeless = "timed out waiting for the program's end; killed it";
     }

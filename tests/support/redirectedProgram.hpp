@@ -1,13 +1,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "support/programSetup.hpp"
 #include "support/spawnProcess.hpp"
@@ -17,8 +17,8 @@
 // cannot exhaust the test's memory; beyond it bytes are only counted.
 struct RedirectedResult {
   ExitStatus status;
-  std::string output;  // standard output, every byte (up to the limit)
-  std::string errors;  // standard error, every byte (up to the limit)
+  std::string output;           // standard output, every byte (up to the limit)
+  std::string errors;           // standard error, every byte (up to the limit)
   std::size_t outputBytes = 0;  // how many bytes arrived on standard output
   std::size_t errorBytes = 0;
 };

@@ -1,15 +1,15 @@
 #include "support/spawnProcess.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -27,8 +27,7 @@ ExitStatus statusFrom(int waitStatus) {
 
 // Between fork and exec only async-signal-safe calls: the test may have other threads.
 [[noreturn]] void startChild(const ProgramSetup& setup, const ChildDescriptors& descriptors,
-                             char* const* argv, char* const* envp, int failurePipe,
-                             pid_t parent) {
+                             char* const* argv, char* const* envp, int failurePipe, pid_t parent) {
   // A test killed by its time limit takes the program along instead of leaving it running.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
@@ -36,7 +35,7 @@ ExitStatus statusFrom(int waitStatus) {
   sigemptyset(&blocked);
   for (int number : setup.blockedSignals) sigaddset(&blocked, number);
   sigprocmask(SIG_SETMASK, &blocked, nullptr);
-  struct sigaction standard{};
+  struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   for (int number = 1; number < NSIG; ++number) sigaction(number, &standard, nullptr);
 
@@ -124,8 +123,7 @@ ExitStatus killAndReap(pid_t pid) {
   kill(-pid, SIGKILL);
   kill(pid, SIGKILL);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return statusFrom(status);
 }
 

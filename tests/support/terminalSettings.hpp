@@ -1,7 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
-#include <string>
 #include <termios.h>
+#include <string>
 
 // The fields in which two terminal settings differ, one "name: before -> after" per line; empty
 // when they are the same. Compares the four flag words, every control character and both speeds.

@@ -27,9 +27,15 @@ TEST(DosPath, SplitsDriveRootAndNames) {
       {"..\\.\\x", -1, false, {"..", ".", "x"}, true},
       {"a\\\\b//c\\", -1, false, {"a", "b", "c"}, true},
       {Text("C:\\dir\0junk", 11), 2, true, {"dir"}, true},  // DOS stops at the first NUL
-      {"1:\\x", 26, true, {"x"}, false},  // no drive letter before the colon
+      {"1:\\x", 26, true, {"x"}, false},                    // no drive letter before the colon
       {"a\\b:c", -1, false, {"a", "b:c"}, false},
-      {"a\x01" "b", -1, false, {"a\x01" "b"}, false},
+      {"a\x01"
+       "b",
+       -1,
+       false,
+       {"a\x01"
+        "b"},
+       false},
   };
   for (const SplitCase& c : cases) {
     DosPath split = splitDosPath(c.path);
@@ -44,17 +50,21 @@ TEST(DosPath, SplitsDriveRootAndNames) {
 TEST(DosPath, NamesGoToTheHostAsUtf8AndBack) {
   // 0x82 is e acute, 0x8E A diaeresis, 0xE1 sharp s in code page 437.
   EXPECT_EQ(hostTextOf("caf\x82"), "caf\xC3\xA9");
-  EXPECT_EQ(hostTextOf("\x8E" "rger"), "\xC3\x84rger");
+  EXPECT_EQ(hostTextOf("\x8E"
+                       "rger"),
+            "\xC3\x84rger");
   EXPECT_EQ(hostTextOf("plain.txt"), "plain.txt");
   EXPECT_EQ(dosNameOf("caf\xC3\xA9"), "caf\x82");
   EXPECT_EQ(dosNameOf("\xE2\x82\xAC"), "?");  // the euro sign has no code page 437 code
-  EXPECT_EQ(dosNameOf("a\xFF" "b"), "a?b");   // a byte that is no UTF-8
+  EXPECT_EQ(dosNameOf("a\xFF"
+                      "b"),
+            "a?b");  // a byte that is no UTF-8
 }
 
 TEST(DosPath, CapitalsAndCaseFreeComparison) {
   EXPECT_EQ(upperCaseName("tarnwick.cfg"), "TARNWICK.CFG");
   EXPECT_EQ(upperCaseName("caf\xC3\xA9"), "CAF\xC3\x89");  // e acute has its capital in the set
-  EXPECT_EQ(upperCaseName("\xC3\xA0"), "\xC3\xA0");         // a grave has none there: kept
+  EXPECT_EQ(upperCaseName("\xC3\xA0"), "\xC3\xA0");        // a grave has none there: kept
   EXPECT_TRUE(sameNameIgnoringCase("Tarnwick.CFG", "tarnwick.cfg"));
   EXPECT_TRUE(sameNameIgnoringCase("\xC3\x84rger", "\xC3\xA4RGER"));
   EXPECT_FALSE(sameNameIgnoringCase("tarnwick.cfg", "tarnwick.cf"));

@@ -51,7 +51,8 @@ TEST(DriveAtTheHostsRoot, HoldsTheStartDirectoryBelowIt) {
   EXPECT_EQ(mapped->currentDrive, 2);
   EXPECT_EQ(mapped->currentDirectory[2], start.substr(1));
   // The interpreter can take such a table over.
-  std::optional<DriveState> handedOver = decodeDriveState(encodeDriveState(DriveState{*mapped, "f00d"}));
+  std::optional<DriveState> handedOver =
+      decodeDriveState(encodeDriveState(DriveState{*mapped, "f00d"}));
   ASSERT_TRUE(handedOver);
   EXPECT_EQ(handedOver->table.currentDirectory[2], start.substr(1));
 }

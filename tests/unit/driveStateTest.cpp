@@ -116,7 +116,8 @@ TEST(DriveState, TakesBackOnlyItsOwnRunsTable) {
 // whatever descriptor the pipe has, and a second hand-back touches no descriptor.
 TEST(DriveState, GoesBackOnTheReturnPipeOnce) {
   for (bool onDescriptor0 : {false, true}) {
-    SCOPED_TRACE(onDescriptor0 ? "the return pipe is descriptor 0" : "descriptor 0 is another pipe");
+    SCOPED_TRACE(onDescriptor0 ? "the return pipe is descriptor 0"
+                               : "descriptor 0 is another pipe");
     int back[2];
     int other[2];
     ASSERT_EQ(pipe(back), 0);
@@ -149,13 +150,14 @@ TEST(DriveState, TheEnvironmentCarriesOnlyThisRunsChannel) {
   std::string longerName = std::string(driveStateVariable) + "X=kept";
   std::string bareName = driveReturnVariable;
   std::string path = "PATH=/bin";
-  std::vector<char*> environment = {oldState.data(), longerName.data(), path.data(),
-                                    oldReturn.data(), bareName.data(), nullptr};
+  std::vector<char*> environment = {oldState.data(),  longerName.data(), path.data(),
+                                    oldReturn.data(), bareName.data(),   nullptr};
   DriveChannel channel;
   channel.token = "abc";
   channel.writeEnd = 12;
   DriveState state = sampleState();
-  std::vector<std::string> result = interpreterEnvironment(environment.data(), channel, state.table);
+  std::vector<std::string> result =
+      interpreterEnvironment(environment.data(), channel, state.table);
   state.token = "abc";
   EXPECT_EQ(result, (std::vector<std::string>{
                         longerName, path, bareName,

@@ -89,7 +89,8 @@ TEST_F(DirectoryChange, RefusedSearchPermissionIs75) {
     int code = inUnprivilegedChild([&] { return errorRaisedBy([&] { changeDirectory(path); }); });
     EXPECT_EQ(code, 75) << path;
   }
-  int code = inUnprivilegedChild([&] { return errorRaisedBy([&] { changeDirectory("\\telix"); }); });
+  int code =
+      inUnprivilegedChild([&] { return errorRaisedBy([&] { changeDirectory("\\telix"); }); });
   EXPECT_EQ(code, 0);
 }
 

@@ -30,8 +30,7 @@ class ScratchDrives : public ::testing::Test {
   void TearDown() override {
     try {
       closeAllChannels();
-    } catch (...) {
-    }
+    } catch (...) {}
     setDrives(saved);
   }
 
@@ -100,4 +99,5 @@ inline constexpr int childCannotMount = 251;
 // inChild, with a small tmpfs of the given options mounted on `folder` in a mount namespace of
 // the child's own, so that nothing of it is seen outside; childCannotMount where that is not
 // allowed.
-int inChildWithTmpfs(const std::string& folder, const char* options, const std::function<int()>& body);
+int inChildWithTmpfs(const std::string& folder, const char* options,
+                     const std::function<int()>& body);

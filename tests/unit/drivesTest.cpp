@@ -49,7 +49,8 @@ class DrivePaths : public ScratchDrives {
   std::string resolved(const Text& name) {
     try {
       std::string hostName = hostFileName(name);
-      return hostName.substr(0, base.size() + 1) == base + "/" ? hostName.substr(base.size() + 1) : hostName;
+      return hostName.substr(0, base.size() + 1) == base + "/" ? hostName.substr(base.size() + 1)
+                                                               : hostName;
     } catch (const RuntimeError& error) {
       return "error " + std::to_string(error.code);
     }
@@ -106,7 +107,8 @@ TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
 class DriveEnvironment : public ScratchDrives {
  protected:
   void TearDown() override {
-    for (char letter = 'A'; letter <= '['; ++letter) unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
+    for (char letter = 'A'; letter <= '['; ++letter)
+      unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
     ScratchDrives::TearDown();
   }
   void setDrive(char letter, const std::string& path) {
@@ -178,7 +180,8 @@ TEST_F(DriveEnvironment, ARemovedStartDirectoryIsAStartUpFailure) {
     try {
       startDrives();
     } catch (const ProgramEnd& end) {
-      return end.failure == "the start directory: No such file or directory" ? 10 + end.exitCode : 2;
+      return end.failure == "the start directory: No such file or directory" ? 10 + end.exitCode
+                                                                             : 2;
     }
     return 0;
   });

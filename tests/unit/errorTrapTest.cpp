@@ -30,7 +30,8 @@ Ending endingOf(const std::function<void()>& body) {
   return ending;
 }
 
-const std::regex reportForm("\r\n(.*) in line 0 of module TARNWIK1 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+const std::regex reportForm(
+    "\r\n(.*) in line 0 of module TARNWIK1 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
 std::string reportedText(const std::string& output) {
   std::smatch match;
@@ -46,20 +47,34 @@ TEST(FatalReport, ShowsTheMessageOfEachNumberAndTheAddress) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "Illegal function call"},   {6, "Overflow"},
-      {7, "Out of memory"},           {14, "Out of string space"},
-      {24, "Device timeout"},         {25, "Device fault"},
-      {27, "Out of paper"},           {52, "Bad file name or number"},
-      {53, "File not found"},         {54, "Bad file mode"},
-      {55, "File already open"},      {57, "Device I/O error"},
-      {61, "Disk full"},              {62, "Input past end of file"},
-      {67, "Too many files"},         {68, "Device unavailable"},
-      {70, "Permission denied"},      {71, "Disk not ready"},
-      {72, "Disk-media error"},       {75, "Path/File access error"},
-      {76, "Path not found"},         {1, "Unprintable error"},
-      {2, "Unprintable error"},       {255, "Unprintable error"},
-      {0, "Illegal function call"},   {256, "Illegal function call"},
-      {-1, "Illegal function call"},  {-32768, "Illegal function call"},
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {14, "Out of string space"},
+      {24, "Device timeout"},
+      {25, "Device fault"},
+      {27, "Out of paper"},
+      {52, "Bad file name or number"},
+      {53, "File not found"},
+      {54, "Bad file mode"},
+      {55, "File already open"},
+      {57, "Device I/O error"},
+      {61, "Disk full"},
+      {62, "Input past end of file"},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {1, "Unprintable error"},
+      {2, "Unprintable error"},
+      {255, "Unprintable error"},
+      {0, "Illegal function call"},
+      {256, "Illegal function call"},
+      {-1, "Illegal function call"},
+      {-32768, "Illegal function call"},
   };
   for (const Case& c : cases) {
     Ending ending = endingOf([&] { raiseError(c.number); });
@@ -71,9 +86,11 @@ TEST(FatalReport, ShowsTheMessageOfEachNumberAndTheAddress) {
 TEST(FatalReport, IsExactlyTheReportBytes) {
   EXPECT_EQ(endReportText(ProgramEnd{62, CodePlace{0x0A1B, 0x00C3}, 1, {}}),
             "\r\nInput past end of file in line 0 of module TARNWIK1 at address 0A1B:00C3\r\n");
-  ProgramEnd failure{startUpFailureCode, {}, 1, "TARNWICK_DRIVE_C=/nope: No such file or directory"};
+  ProgramEnd failure{
+      startUpFailureCode, {}, 1, "TARNWICK_DRIVE_C=/nope: No such file or directory"};
   EXPECT_EQ(endReportText(failure), "");
-  EXPECT_EQ(startUpFailureText(failure, "tarnwick"), "tarnwick: TARNWICK_DRIVE_C=/nope: No such file or directory\n");
+  EXPECT_EQ(startUpFailureText(failure, "tarnwick"),
+            "tarnwick: TARNWICK_DRIVE_C=/nope: No such file or directory\n");
 }
 
 TEST(FatalReport, TheSameCallGivesTheSameAddress) {
@@ -211,7 +228,8 @@ TEST(ErrorTrap, AnErrorInsideTheHandlerIsFatalWithItsOwnPlace) {
   EXPECT_EQ(reportedText(ending.output), "File not found");
   char expected[5];
   std::snprintf(expected, sizeof expected, "%04X", handlerRaiseLine);
-  EXPECT_NE(ending.output.find(std::string(":") + expected + "\r\n"), std::string::npos) << ending.output;
+  EXPECT_NE(ending.output.find(std::string(":") + expected + "\r\n"), std::string::npos)
+      << ending.output;
 }
 
 TEST(ErrorTrap, ServicesCalledByServicesReportTheOutermostCall) {
@@ -244,10 +262,9 @@ TEST(SingleToInteger, RoundsHalfToEvenWithinSixteenBits) {
     float value;
     int expected;
   };
-  const Case cases[] = {{53.0f, 53},         {2.5f, 2},           {3.5f, 4},
-                        {-2.5f, -2},         {-3.5f, -4},         {0.49f, 0},
-                        {32767.0f, 32767},   {32767.4f, 32767},   {-32768.0f, -32768},
-                        {-32768.5f, -32768}};
+  const Case cases[] = {
+      {53.0f, 53}, {2.5f, 2},         {3.5f, 4},         {-2.5f, -2},         {-3.5f, -4},
+      {0.49f, 0},  {32767.0f, 32767}, {32767.4f, 32767}, {-32768.0f, -32768}, {-32768.5f, -32768}};
   for (const Case& c : cases) {
     std::int16_t result = 0;
     EXPECT_EQ(errorRaisedBy([&] { result = singleToInteger(c.value); }), 0) << c.value;

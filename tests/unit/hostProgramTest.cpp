@@ -171,11 +171,11 @@ TEST(HostProgram, TheWaitGoesOnReadingAfterASignal) {
   Pipe output;
   Pipe go;
   int failure = 0;
-  pid_t child = startHostProgram(shell("read line <&" + number(go.ends[0]) +
-                                           "; exec head -c 300000 /dev/zero >&" +
-                                           number(output.ends[1]),
-                                       {go.ends[0], output.ends[1]}),
-                                 failure);
+  pid_t child =
+      startHostProgram(shell("read line <&" + number(go.ends[0]) +
+                                 "; exec head -c 300000 /dev/zero >&" + number(output.ends[1]),
+                             {go.ends[0], output.ends[1]}),
+                       failure);
   ASSERT_GT(child, 0) << std::strerror(failure);
   output.closeWriteEnd();
   pthread_t waiter = pthread_self();

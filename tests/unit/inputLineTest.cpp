@@ -114,7 +114,9 @@ TEST_F(RedirectedInputLine, TheEndOfInputRaisesError62AtTheCaller) {
 }
 
 TEST_F(RedirectedInputLine, CtrlCBreaks) {
-  keys.bytes = "ab\x03" "cd\r";
+  keys.bytes =
+      "ab\x03"
+      "cd\r";
   EXPECT_EQ(exitCodeOf([&] { inputLine("Q", keys.lineKeys()); }), 0);
   EXPECT_NE(output().find("*Break*"), std::string::npos);
 }

@@ -45,7 +45,8 @@ TEST(Comspec, TheFirstStringThatBeginsWithComspecInCapitalsNamesTheInterpreter) 
 TEST(Comspec, StartUpProvidesTheProjectsInterpreterOnlyWhenThereIsNone) {
   DriveTable savedDrives = drives();
   DriveTable withInterpreter = savedDrives;
-  withInterpreter.hostRoot['Z' - 'A'] = std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
+  withInterpreter.hostRoot['Z' - 'A'] =
+      std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
   setDrives(withInterpreter);
   const char* found = getenv("COMSPEC");
   std::string saved = found != nullptr ? found : "";

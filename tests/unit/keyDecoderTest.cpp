@@ -81,9 +81,9 @@ const std::vector<Case> completeInput = {
     {"\033[24;2~", {extended(136)}},
     {"\033[23;5~", {extended(137)}},
     {"\033[24;3~", {extended(140)}},
-    {"\033[1;6Q", {extended(95)}},  // Ctrl+Shift: Ctrl wins
+    {"\033[1;6Q", {extended(95)}},   // Ctrl+Shift: Ctrl wins
     {"\033[1;7P", {extended(104)}},  // Ctrl+Alt: Alt wins
-    {"\033O5P", {extended(94)}},  // the modifier in SS3, as older xterms send it
+    {"\033O5P", {extended(94)}},     // the modifier in SS3, as older xterms send it
     // rxvt: VT220 numbers, F13..F20 for Shift+F3..F10, $ ^ @ endings, ESC ESC for Alt
     {"\033[11~", {extended(59)}},
     {"\033[14~", {extended(62)}},
@@ -182,8 +182,8 @@ const std::vector<Case> completeInput = {
     {"\xc2\xb2", {character(253)}},
     {"\xe2\x82\xac", {}},  // the euro sign has no code
     {"\xf0\x9f\x98\x80x", {character('x')}},
-    {"\xff\xc3(", {character('(')}},  // bytes that are not UTF-8 are dropped
-    {"\xc0\xafz", {character('z')}},  // an overlong form
+    {"\xff\xc3(", {character('(')}},      // bytes that are not UTF-8 are dropped
+    {"\xc0\xafz", {character('z')}},      // an overlong form
     {"\xed\xa0\x80z", {character('z')}},  // a surrogate
     // sequences outside the table are taken whole
     {"\033[99~x", {unknown, character('x')}},
@@ -236,14 +236,10 @@ TEST(KeyDecoder, PartialInputWaitsForTheNextRead) {
 
 TEST(KeyDecoder, TheEndOfABurstTakesWhatWaitsAsItStands) {
   const std::vector<Case> cases = {
-      {"\033", {character(27)}},
-      {"a\033", {character('a'), character(27)}},
-      {"\033O", {extended(24)}},
-      {"\033\033", {extended(1)}},
-      {"\033[", {unknown}},
-      {"\033[1;", {unknown}},
-      {"\033\033[1", {unknown}},
-      {"\xe2\x96", {}},
+      {"\033", {character(27)}}, {"a\033", {character('a'), character(27)}},
+      {"\033O", {extended(24)}}, {"\033\033", {extended(1)}},
+      {"\033[", {unknown}},      {"\033[1;", {unknown}},
+      {"\033\033[1", {unknown}}, {"\xe2\x96", {}},
   };
   for (const Case& c : cases) {
     Decoding decoded = decodeReads({c.bytes}, true);
@@ -321,9 +317,11 @@ TEST(KeyDecoder, SymbolsTypedAsUtf8AreCharactersNeverControlKeys) {
     std::string symbol = symbolOf(code);
     Decoding decoded = decodeReads({symbol + "x"});
     Keys expected = typed ? Keys{character(code), character('x')} : Keys{character('x')};
-    EXPECT_EQ(decoded.keys, expected) << "the symbol of code " << int(code) << ": " << printable(symbol);
+    EXPECT_EQ(decoded.keys, expected)
+        << "the symbol of code " << int(code) << ": " << printable(symbol);
     // The control byte itself stays the key of its code.
-    EXPECT_EQ(decodeReads({std::string(1, static_cast<char>(code))}, true).keys, Keys{character(code)});
+    EXPECT_EQ(decodeReads({std::string(1, static_cast<char>(code))}, true).keys,
+              Keys{character(code)});
   }
   // The house, 127, is a symbol of the line too.
   EXPECT_EQ(decodeReads({symbolOf(127)}).keys, Keys{character(127)});

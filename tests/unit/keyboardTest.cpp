@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <exception>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/syscall.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "base/errorTrap.hpp"
@@ -46,8 +46,8 @@ class ProgramSignalHandlers {
   ProgramSignalHandlers& operator=(const ProgramSignalHandlers&) = delete;
 
  private:
-  const std::vector<int> signals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGPIPE,
-                                    SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+  const std::vector<int> signals = {SIGINT,  SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGCONT,
+                                    SIGPIPE, SIGSEGV,  SIGBUS,  SIGILL, SIGFPE,  SIGABRT};
   std::vector<struct sigaction> saved = std::vector<struct sigaction>(signals.size());
   std::terminate_handler savedTerminate = nullptr;
 };
@@ -89,10 +89,10 @@ TEST_F(Keyboard, TwoWaitingKeysComeInOrderThenNone) {
 
 TEST_F(Keyboard, DroppedKeysGiveTheEmptyTextAndAreGone) {
   const std::vector<std::string> dropped = {
-      "\033\r",      // Alt+Enter
-      "\xc2\xb2",    // the code 253
-      "\033[1;5A",   // Ctrl+Up
-      "\033[99~",    // a sequence outside the table
+      "\033\r",     // Alt+Enter
+      "\xc2\xb2",   // the code 253
+      "\033[1;5A",  // Ctrl+Up
+      "\033[99~",   // a sequence outside the table
   };
   for (const std::string& bytes : dropped) {
     type(bytes + "x");
@@ -130,7 +130,9 @@ TEST_F(Keyboard, PollKeyEndsTheProgramOnAnEndRequestWhileKeysWait) {
 
 TEST_F(Keyboard, WaitKeySkipsDroppedKeysAndGivesTheBreak) {
   ProgramSignalHandlers handlers;
-  type("\033\r\xc2\xb2" "b\033[24~");
+  type(
+      "\033\r\xc2\xb2"
+      "b\033[24~");
   EXPECT_EQ(waitKey(), "b");
   EXPECT_EQ(waitKey(), extended(134));
   raise(SIGINT);
@@ -343,7 +345,8 @@ class RedirectedInput : public ::testing::Test {
 
 TEST_F(RedirectedInput, PollKeyGivesEachByteAndEndsTheProgramAtTheEnd) {
   input(std::string("a\xfd\033[A") + '\0', true);
-  for (KeyCode key : {KeyCode("a"), KeyCode("\xfd"), KeyCode("\033"), KeyCode("["), KeyCode("A"), KeyCode(1, '\0')}) {
+  for (KeyCode key : {KeyCode("a"), KeyCode("\xfd"), KeyCode("\033"), KeyCode("["), KeyCode("A"),
+                      KeyCode(1, '\0')}) {
     EXPECT_EQ(pollKey(), key);
   }
   try {

@@ -82,9 +82,13 @@ const std::vector<EditCase> editCases = {
     {"insert moves the rest right", at2(true), typed("XY"), "abXYcdef", 4, true},
     {"Ins toggles", {}, {ins}, "", 0, true},
     {"Ctrl+R toggles back", LineEditor{"", 0, true}, {control(18)}, "", 0, false},
-    {"listed control characters are typed", {}, {control(1), control(4), control(15), control(16),
-                                                 control(17), control(19), control(22), control(26)},
-     "\x01\x04\x0f\x10\x11\x13\x16\x1a", 8, false},
+    {"listed control characters are typed",
+     {},
+     {control(1), control(4), control(15), control(16), control(17), control(19), control(22),
+      control(26)},
+     "\x01\x04\x0f\x10\x11\x13\x16\x1a",
+     8,
+     false},
     {"codes 127 and 255 are typed", {}, {control(127), control(255)}, "\x7f\xff", 2, false},
 
     {"Esc erases the line", at2(true), {escape}, "", 0, false},
@@ -93,7 +97,11 @@ const std::vector<EditCase> editCases = {
     {"Ctrl+E erases to the end", at2(), {control(5)}, "ab", 2, false},
 
     {"Backspace deletes before", at2(true), {backspace}, "acdef", 1, true},
-    {"Backspace at 0 deletes the first character", LineEditor{"abc", 0, false}, {backspace}, "bc", 0,
+    {"Backspace at 0 deletes the first character",
+     LineEditor{"abc", 0, false},
+     {backspace},
+     "bc",
+     0,
      false},
     {"Backspace on an empty line", {}, {backspace}, "", 0, false},
     {"Del deletes at the position", at2(true), {del}, "abdef", 2, true},
@@ -112,20 +120,37 @@ const std::vector<EditCase> editCases = {
     {"Ctrl+J changes nothing but the mode", at2(true), {control(10)}, "abcdef", 2, false},
 
     {"Tab from 0 types 8 blanks", {}, {tab}, "        ", 8, false},
-    {"Tab reaches the next multiple of 8", LineEditor{"abc", 3, false}, {tab}, "abc     ", 8, false},
-    {"Tab at a multiple of 8 types 8", LineEditor{"abcdefgh", 8, false}, {tab}, "abcdefgh        ", 16,
+    {"Tab reaches the next multiple of 8",
+     LineEditor{"abc", 3, false},
+     {tab},
+     "abc     ",
+     8,
+     false},
+    {"Tab at a multiple of 8 types 8",
+     LineEditor{"abcdefgh", 8, false},
+     {tab},
+     "abcdefgh        ",
+     16,
      false},
     {"Tab overwrites", LineEditor{"abcdefghij", 1, false}, {tab}, "a       ij", 8, false},
     {"Tab inserts", LineEditor{"abcdefghij", 1, true}, {tab}, "a       bcdefghij", 8, true},
 
-    {"keys refused with a beep", at2(true),
-     {extended(72), extended(80), control(30), control(31), extended(119), control(12), control(7),
-      extended(73), extended(81), extended(132), extended(118), extended(15), extended(16), extended(50),
-      extended(120), extended(131), extended(84), extended(113), extended(135), extended(140),
-      extended(114), extended(3)},
-     "abcdef", 2, true, 22},
-    {"keys ignored silently", at2(true),
-     {extended(59), extended(68), extended(133), extended(134), control(20)}, "abcdef", 2, true},
+    {"keys refused with a beep",
+     at2(true),
+     {extended(72),  extended(80),  control(30),   control(31),   extended(119), control(12),
+      control(7),    extended(73),  extended(81),  extended(132), extended(118), extended(15),
+      extended(16),  extended(50),  extended(120), extended(131), extended(84),  extended(113),
+      extended(135), extended(140), extended(114), extended(3)},
+     "abcdef",
+     2,
+     true,
+     22},
+    {"keys ignored silently",
+     at2(true),
+     {extended(59), extended(68), extended(133), extended(134), control(20)},
+     "abcdef",
+     2,
+     true},
 };
 
 TEST(LineEditor, KeysChangeTheLineAsTheCommandTableSays) {
@@ -139,7 +164,8 @@ TEST(LineEditor, KeysChangeTheLineAsTheCommandTableSays) {
 }
 
 TEST(LineEditor, IgnoredKeysAreNotBeeps) {
-  Outcome outcome = run(at2(), {extended(59), extended(134), control(20), extended(200), control(0)});
+  Outcome outcome =
+      run(at2(), {extended(59), extended(134), control(20), extended(200), control(0)});
   EXPECT_EQ(outcome.ignored, 5);
   EXPECT_EQ(outcome.beeps, 0);
 }
@@ -176,9 +202,20 @@ TEST(LineEditor, WordMovesStopAtTheStartsOfWords) {
   // Words are runs of digits and letters; everything else separates them.
   const std::vector<WordLine> lines = {
       {"  ab1, -x_Yz9  end.",
-       //0123456789012345678
-       {{0, 0, 2}, {1, 0, 2}, {2, 0, 8}, {3, 2, 8}, {5, 2, 8}, {7, 2, 8}, {8, 2, 10},
-        {9, 8, 10}, {10, 8, 15}, {12, 10, 15}, {15, 10, 19}, {17, 15, 19}, {19, 15, 19}}},
+       // 0123456789012345678
+       {{0, 0, 2},
+        {1, 0, 2},
+        {2, 0, 8},
+        {3, 2, 8},
+        {5, 2, 8},
+        {7, 2, 8},
+        {8, 2, 10},
+        {9, 8, 10},
+        {10, 8, 15},
+        {12, 10, 15},
+        {15, 10, 19},
+        {17, 15, 19},
+        {19, 15, 19}}},
       // A word at the line's start: the move left goes to the line's first column.
       {"cd x", {{0, 0, 3}, {1, 0, 3}, {2, 0, 3}, {3, 0, 4}, {4, 3, 4}}},
   };
@@ -256,7 +293,7 @@ TEST(LineEditor, AGroupOfCharactersIsTakenOrRefusedWhole) {
 }
 
 struct SymbolCase {
-  const char* symbol;   // as the terminal sends it, in UTF-8
+  const char* symbol;       // as the terminal sends it, in UTF-8
   std::string overwritten;  // "abcdef" typed over at position 2
   std::string inserted;     // "abcdef" with the symbol inserted at position 2
 };
@@ -287,10 +324,26 @@ TEST(LineEditor, ASymbolTypedAsUtf8IsNoCommand) {
       {"\u25cb", "abcdef", "abcdef"},
       {"\u2665", "abcdef", "abcdef"},
       {"\u2195", "abcdef", "abcdef"},
-      {"\u263a", "ab\x01" "def", "ab\x01" "cdef"},
-      {"\u203c", "ab\x13" "def", "ab\x13" "cdef"},
-      {"\u2192", "ab\x1a" "def", "ab\x1a" "cdef"},
-      {"\u00e9", "ab\x82" "def", "ab\x82" "cdef"},
+      {"\u263a",
+       "ab\x01"
+       "def",
+       "ab\x01"
+       "cdef"},
+      {"\u203c",
+       "ab\x13"
+       "def",
+       "ab\x13"
+       "cdef"},
+      {"\u2192",
+       "ab\x1a"
+       "def",
+       "ab\x1a"
+       "cdef"},
+      {"\u00e9",
+       "ab\x82"
+       "def",
+       "ab\x82"
+       "cdef"},
   };
   for (const SymbolCase& c : cases) {
     for (bool insertMode : {false, true}) {

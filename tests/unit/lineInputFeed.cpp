@@ -1,7 +1,7 @@
 #include "lineInputFeed.hpp"
 
-#include <stdexcept>
 #include <unistd.h>
+#include <stdexcept>
 
 #include "console/inputLine.hpp"
 #include "console/renderer.hpp"
@@ -14,14 +14,16 @@ LineInputFeed* feed = nullptr;
 
 CursorAtWait screenCursor() {
   const TextScreen& screen = textScreen();
-  return CursorAtWait{screen.cursorRow, screen.cursorColumn, screen.cursorShown, screen.cursorShape};
+  return CursorAtWait{screen.cursorRow, screen.cursorColumn, screen.cursorShown,
+                      screen.cursorShape};
 }
 std::deque<std::deque<KeyCode>> bursts;
 bool burstBegun = false;
 
 KeyCode feedWaitKey() {
   while (!bursts.empty() && bursts.front().empty()) bursts.pop_front();
-  if (bursts.empty()) throw std::runtime_error("line input waits for a key that the test never gives");
+  if (bursts.empty())
+    throw std::runtime_error("line input waits for a key that the test never gives");
   feed->waits.push_back(screenCursor());
   KeyCode key = bursts.front().front();
   bursts.front().pop_front();
@@ -111,7 +113,9 @@ const std::string& LineInputTest::output() {
   return outputSoFar;
 }
 
-void LineInputTest::useConsole(bool input, bool output) { startTerminal(-1, ConsoleSetup{input, output}); }
+void LineInputTest::useConsole(bool input, bool output) {
+  startTerminal(-1, ConsoleSetup{input, output});
+}
 
 void LineInputTest::framesToOutput() {
   startTerminal(STDOUT_FILENO, ConsoleSetup{true, true});

@@ -13,8 +13,14 @@ TEST(Pace, AWholeNumberOfMillisecondsUpTo1000OrNoneForTheBusyCount) {
     std::optional<int> milliseconds;
   };
   const Case cases[] = {
-      {nullptr, std::nullopt}, {"", std::nullopt},  {"0", std::nullopt}, {"000", std::nullopt},
-      {"1", 1},                {"17", 17},          {"0050", 50},        {"1000", 1000},
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"1", 1},
+      {"17", 17},
+      {"0050", 50},
+      {"1000", 1000},
   };
   for (const Case& c : cases) {
     std::string shown = c.value != nullptr ? c.value : "(unset)";
@@ -32,8 +38,8 @@ TEST(Pace, AnythingElseIsAStartUpFailureNamingTheVariableAndTheValue) {
       ADD_FAILURE() << value << " was taken";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.exitCode, 1) << value;
-      EXPECT_EQ(end.failure,
-                std::string("TARNWICK_PACE=") + value + ": not a whole number of milliseconds from 0 to 1000");
+      EXPECT_EQ(end.failure, std::string("TARNWICK_PACE=") + value +
+                                 ": not a whole number of milliseconds from 0 to 1000");
     }
   }
 }

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vterm.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#include <vterm.h>
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
@@ -167,7 +167,9 @@ std::string earlierContent(int rows) {
   return bytes;
 }
 
-std::u32string asGlyphs(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+std::u32string asGlyphs(const std::string& ascii) {
+  return std::u32string(ascii.begin(), ascii.end());
+}
 
 void printAt(int row, int column, const Text& text) {
   moveCursor(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
@@ -260,7 +262,8 @@ TEST_F(RendererTest, ForeignContentIsLeftAloneAndMovedByTheRegionScroll) {
   EXPECT_EQ(probe.text(25, 1, 13), U"shell line 25");
   probe.expectShowsModel();
 
-  for (int line = 0; line < 30; ++line) printLine(std::string(1, static_cast<char>('a' + line % 26)));
+  for (int line = 0; line < 30; ++line)
+    printLine(std::string(1, static_cast<char>('a' + line % 26)));
   probe.frame();
   EXPECT_EQ(probe.text(1, 1, 2), U"h ") << "30 scrolls between two frames";
   EXPECT_EQ(probe.text(25, 1, 13), U"shell line 25");
@@ -322,7 +325,8 @@ TEST_F(RendererTest, CodePageGlyphsAreSentAsUtf8) {
   TerminalProbe probe(25, 80);
   startCleared();
   std::string codes;
-  for (int code : {0, 1, 3, 8, 27, 127, 128, 155, 176, 196, 201, 219, 224, 254, 255}) codes += static_cast<char>(code);
+  for (int code : {0, 1, 3, 8, 27, 127, 128, 155, 176, 196, 201, 219, 224, 254, 255})
+    codes += static_cast<char>(code);
   printAt(7, 5, codes);
   probe.frame();
   probe.expectShowsModel();
@@ -482,7 +486,8 @@ TEST_F(RendererTest, FramesThatFallDueWaitWhileTheByteBudgetIsSpent) {
   startCleared();
   std::size_t sent = 0;
   for (int frame = 0; frame < 25; ++frame) {
-    for (int row = 1; row <= 25; ++row) printAt(row, 1, std::string(80, static_cast<char>('a' + frame % 2)));
+    for (int row = 1; row <= 25; ++row)
+      printAt(row, 1, std::string(80, static_cast<char>('a' + frame % 2)));
     sent += probe.frame().size();
   }
   // 20 KB a second, beyond an allowance of a few KB.
@@ -504,7 +509,8 @@ TEST_F(RendererTest, ASmallTerminalGetsWhatFits) {
   TerminalProbe probe(20, 60);
   probe.feed(earlierContent(20));
   startCleared();
-  for (int row = 1; row <= 25; ++row) printAt(row, 1, std::string(80, static_cast<char>('A' + row - 1)));
+  for (int row = 1; row <= 25; ++row)
+    printAt(row, 1, std::string(80, static_cast<char>('A' + row - 1)));
   moveCursor(25, 70);
   probe.frame();
   probe.expectShowsModel();
@@ -551,7 +557,7 @@ TEST_F(RendererTest, AResizeRedrawsWhatTheProgramWrote) {
 
 // The resize signal is looked at when a frame is drawn.
 TEST_F(RendererTest, AResizeSignalIsTakenByTheNextFrame) {
-  struct sigaction previous{};
+  struct sigaction previous {};
   sigaction(SIGWINCH, nullptr, &previous);
   installSignalHandlers();
   TerminalProbe probe(20, 80, true);

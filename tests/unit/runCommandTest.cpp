@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 #include "base/programEnd.hpp"
 #include "support/raisedError.hpp"
@@ -29,14 +29,16 @@ class RunCommand : public ::testing::Test {
     hadComspec = comspec != nullptr;
     setenv("TARNWICK_DRIVE_C", folder.path.c_str(), 1);
     setenv("TARNWICK_DRIVE_D", secondDrive.path.c_str(), 1);
-    setenv("TARNWICK_DRIVE_Z", std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().c_str(), 1);
+    setenv("TARNWICK_DRIVE_Z",
+           std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().c_str(), 1);
     std::optional<DriveTable> mapped = mappedDrives(folder / "Sub");
     ASSERT_TRUE(mapped);
     setDrives(*mapped);
     ignoreInterrupts(false);
   }
   void TearDown() override {
-    for (const char* name : {"TARNWICK_DRIVE_C", "TARNWICK_DRIVE_D", "TARNWICK_DRIVE_Z"}) unsetenv(name);
+    for (const char* name : {"TARNWICK_DRIVE_C", "TARNWICK_DRIVE_D", "TARNWICK_DRIVE_Z"})
+      unsetenv(name);
     if (hadComspec) {
       setenv("COMSPEC", savedComspec.c_str(), 1);
     } else {

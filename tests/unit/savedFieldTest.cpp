@@ -26,8 +26,8 @@ TEST(SavedField, QuotesOnlyWhatWouldNotReadBack) {
 class SavedFieldRoundTrip : public ScratchDrives {};
 
 TEST_F(SavedFieldRoundTrip, SavedFieldsReadBackAsSaved) {
-  const Text fields[] = {"13:30:30",  "C:\\my,dir", " leading",     "\ttab first", "trailing  ",
-                         "tab last\t", "a\r\nb",     "lf\nonly",     "cr\ronly",   "",
+  const Text fields[] = {"13:30:30",   "C:\\my,dir", " leading",      "\ttab first", "trailing  ",
+                         "tab last\t", "a\r\nb",     "lf\nonly",      "cr\ronly",    "",
                          "a,b,c",      "  ,  ",      Text(32767, ',')};
   for (const Text& field : fields) {
     std::vector<Text> back;

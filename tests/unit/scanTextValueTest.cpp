@@ -15,13 +15,13 @@ TEST(ScanTextValue, ValuesAndFollowers) {
       {"", "", 0},
       {"abc", "abc", 3},
       {"  \t\nabc  ", "abc", 9},
-      {"abc  ,def", "abc", 5},          // up to the comma, less trailing blanks
-      {"a\tb\t ,", "a\tb\t", 5},        // trailing tabs stay
-      {"x \n,", "x \n", 3},             // only blanks are trimmed
+      {"abc  ,def", "abc", 5},    // up to the comma, less trailing blanks
+      {"a\tb\t ,", "a\tb\t", 5},  // trailing tabs stay
+      {"x \n,", "x \n", 3},       // only blanks are trimmed
       {",x", "", 0},
       {" \n\t, x", "", 3},
-      {"a\"b\"", "a\"b\"", 4},          // quotes inside a plain value are characters
-      {"\"a, b\"  x", "a, b", 8},       // the follower lies behind the closing quote
+      {"a\"b\"", "a\"b\"", 4},     // quotes inside a plain value are characters
+      {"\"a, b\"  x", "a, b", 8},  // the follower lies behind the closing quote
       {"  \"q\"\t\n", "q", 7},
       {"\"open, \" ,", "open, ", 9},
       {"\"unclosed, to the end  ", "unclosed, to the end  ", 23},

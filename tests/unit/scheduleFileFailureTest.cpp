@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <sys/mount.h>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/mount.h>
 
 #include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
@@ -109,10 +109,14 @@ TEST_F(ChannelFailures, AFileThatMayNotBeReadIs75) {
   chmod(host("c").c_str(), 0755);
   writeFileBytes(host("c/SECRET.CFG"), "x");
   chmod(host("c/SECRET.CFG").c_str(), 0200);
-  EXPECT_EQ(inUnprivilegedChild([] { return errorRaisedBy([] { openForReading(1, "secret.cfg"); }); }), 75);
+  EXPECT_EQ(
+      inUnprivilegedChild([] { return errorRaisedBy([] { openForReading(1, "secret.cfg"); }); }),
+      75);
   // A folder that this user may not write to: the replacement cannot be made.
   chmod(host("c").c_str(), 0555);
-  EXPECT_EQ(inUnprivilegedChild([] { return errorRaisedBy([] { openForWriting(21, "mine.cfg"); }); }), 75);
+  EXPECT_EQ(
+      inUnprivilegedChild([] { return errorRaisedBy([] { openForWriting(21, "mine.cfg"); }); }),
+      75);
   chmod(host("c").c_str(), 0755);
 }
 
@@ -120,8 +124,7 @@ TEST_F(ChannelFailures, NoDescriptorLeftIs67) {
   int code = inChild([] {
     rlimit limit{64, 64};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return childSetupFailed;
-    while (open("/dev/null", O_RDONLY) >= 0) {
-    }
+    while (open("/dev/null", O_RDONLY) >= 0) {}
     return errorRaisedBy([] { openForReading(1, "TARNWICK.CFG"); });
   });
   EXPECT_EQ(code, 67);
@@ -134,7 +137,8 @@ TEST_F(ChannelFailures, AFileTooLargeForTheHostIsADiskFull) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return childSetupFailed;
     int error = errorRaisedBy([] {
       openForWriting(21, "tarnwick.cfg");
-      for (int line = 0; line < 10; ++line) writeTextLine(21, "0123456789012345678901234567890123456789");
+      for (int line = 0; line < 10; ++line)
+        writeTextLine(21, "0123456789012345678901234567890123456789");
       closeChannel(21);
     });
     bool oldWhole = readFileBytes(host("c/TARNWICK.CFG")) == "old\r\n";
@@ -182,7 +186,8 @@ TEST_F(ChannelsOnTmpfs, NoRoomForANewEntryIs67) {
   expectInChild(
       "nr_inodes=8",
       [&] {
-        for (int file = 0; file < 16; ++file) writeFileBytes(host("c/F" + std::to_string(file)), "x");
+        for (int file = 0; file < 16; ++file)
+          writeFileBytes(host("c/F" + std::to_string(file)), "x");
         return errorRaisedBy([] { openForWriting(21, "tarnwick.cfg"); });
       },
       67);
@@ -211,19 +216,20 @@ TEST(HostErrors, HostFailuresMapOntoErrorNumbers) {
     int error;
   };
   const MappingCase cases[] = {
-      {ENOENT, HostAction::openForReading, 53},  {ENOENT, HostAction::createFile, 76},
-      {ENOTDIR, HostAction::openForReading, 76}, {EACCES, HostAction::openForReading, 75},
-      {EACCES, HostAction::createFile, 75},      {EROFS, HostAction::createFile, 70},
+      {ENOENT, HostAction::openForReading, 53},      {ENOENT, HostAction::createFile, 76},
+      {ENOTDIR, HostAction::openForReading, 76},     {EACCES, HostAction::openForReading, 75},
+      {EACCES, HostAction::createFile, 75},          {EROFS, HostAction::createFile, 70},
       {EWOULDBLOCK, HostAction::openForReading, 70}, {EMFILE, HostAction::createFile, 67},
-      {ENOSPC, HostAction::createFile, 67},      {ENOSPC, HostAction::writeData, 61},
-      {EDQUOT, HostAction::writeData, 61},       {EIO, HostAction::readData, 57},
-      {EIO, HostAction::changeDirectory, 57},    {ENOMEDIUM, HostAction::openForReading, 71},
-      {EMEDIUMTYPE, HostAction::readData, 72},   {ENXIO, HostAction::openForReading, 68},
-      {EACCES, HostAction::changeDirectory, 75}, {EPERM, HostAction::changeDirectory, 76},
-      {ELOOP, HostAction::changeDirectory, 76},  {EMFILE, HostAction::changeDirectory, 76},
+      {ENOSPC, HostAction::createFile, 67},          {ENOSPC, HostAction::writeData, 61},
+      {EDQUOT, HostAction::writeData, 61},           {EIO, HostAction::readData, 57},
+      {EIO, HostAction::changeDirectory, 57},        {ENOMEDIUM, HostAction::openForReading, 71},
+      {EMEDIUMTYPE, HostAction::readData, 72},       {ENXIO, HostAction::openForReading, 68},
+      {EACCES, HostAction::changeDirectory, 75},     {EPERM, HostAction::changeDirectory, 76},
+      {ELOOP, HostAction::changeDirectory, 76},      {EMFILE, HostAction::changeDirectory, 76},
   };
   for (const MappingCase& c : cases) {
-    EXPECT_EQ(hostErrorCode(c.hostError, c.action), c.error) << c.hostError << " " << static_cast<int>(c.action);
+    EXPECT_EQ(hostErrorCode(c.hostError, c.action), c.error)
+        << c.hostError << " " << static_cast<int>(c.action);
   }
 }
 

@@ -140,7 +140,9 @@ TEST_F(FileLocks, TwoProgramsThatWriteOneFileCannotBothGoOn) {
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     EXPECT_EQ(byte, 0) << name;
     EXPECT_EQ(errorRaisedBy([&] { openForWriting(21, name); }), 70) << name;
-    EXPECT_EQ(errorRaisedBy([&] { openForReading(1, name); }), std::string(name) == "new.cfg" ? 53 : 70) << name;
+    EXPECT_EQ(errorRaisedBy([&] { openForReading(1, name); }),
+              std::string(name) == "new.cfg" ? 53 : 70)
+        << name;
     ASSERT_EQ(write(proceed[1], &byte, 1), 1);
     int status = 0;
     waitpid(child, &status, 0);

@@ -14,14 +14,10 @@ TEST(TerminalType, UndescribedTypesTakeTheCursorShapeByTheirFamilysName) {
     const char* name;
     bool takesCursorShape;
   } cases[] = {
-      {"xterm-tarnwick-undescribed", true},
-      {"tmux-tarnwick-undescribed", true},
-      {"screen.tarnwick-undescribed", true},
-      {"vte-tarnwick-undescribed", true},
-      {"linux-tarnwick-undescribed", true},
-      {"xtermtarnwick-undescribed", false},
-      {"screens-tarnwick-undescribed", false},
-      {"tarnwick-undescribed-xterm", false},
+      {"xterm-tarnwick-undescribed", true},    {"tmux-tarnwick-undescribed", true},
+      {"screen.tarnwick-undescribed", true},   {"vte-tarnwick-undescribed", true},
+      {"linux-tarnwick-undescribed", true},    {"xtermtarnwick-undescribed", false},
+      {"screens-tarnwick-undescribed", false}, {"tarnwick-undescribed-xterm", false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

@@ -20,7 +20,8 @@ Position cursor() { return {textScreen().cursorRow, textScreen().cursorColumn}; 
 // The codes of one row, 80 characters.
 std::string rowText(int row) {
   std::string text;
-  for (int column = 1; column <= maxScreenColumns; ++column) text += static_cast<char>(textScreen().cell(row, column).code);
+  for (int column = 1; column <= maxScreenColumns; ++column)
+    text += static_cast<char>(textScreen().cell(row, column).code);
   return text;
 }
 
@@ -45,7 +46,8 @@ TEST_F(TextScreenTest, ClockLinesLandWhereTheFitCheckPutsThem) {
     Position time;       // where the time's first character lands
     Position afterLine;  // the cursor after the time's line end
   };
-  for (const Case& c : {Case{5, {3, 19}, {4, 1}}, Case{59, {3, 73}, {4, 1}}, Case{60, {4, 1}, {5, 1}}}) {
+  for (const Case& c :
+       {Case{5, {3, 19}, {4, 1}}, Case{59, {3, 73}, {4, 1}}, Case{60, {4, 1}, {5, 1}}}) {
     SCOPED_TRACE(c.column);
     clearScreen();
     moveCursor(3, static_cast<std::int16_t>(c.column));
@@ -168,7 +170,8 @@ TEST_F(TextScreenTest, ClearScreenBlanksAllRowsWithRowTwentyFiveUsed) {
   clearScreen();
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      ASSERT_EQ(textScreen().cell(row, column), (ScreenCell{32, 0x07, false})) << row << "," << column;
+      ASSERT_EQ(textScreen().cell(row, column), (ScreenCell{32, 0x07, false}))
+          << row << "," << column;
     }
   }
   EXPECT_EQ(cursor(), Position(1, 1));
@@ -190,8 +193,8 @@ TEST_F(TextScreenTest, TabsStopEveryEightColumnsAndBehindTheLast) {
     Position after;
     int spaces;
   };
-  for (Case c : {Case{1, {3, 9}, 8}, Case{9, {3, 17}, 8}, Case{12, {3, 17}, 5}, Case{73, {3, 81}, 8},
-                 Case{80, {3, 81}, 1}}) {
+  for (Case c : {Case{1, {3, 9}, 8}, Case{9, {3, 17}, 8}, Case{12, {3, 17}, 5},
+                 Case{73, {3, 81}, 8}, Case{80, {3, 81}, 1}}) {
     SCOPED_TRACE(c.column);
     clearScreen();
     fillRows();
@@ -213,14 +216,17 @@ TEST_F(TextScreenTest, CursorControlsStopAtTheRegionsEdges) {
     Position to;
   };
   const Case cases[] = {
-      {{5, 40}, 11, {1, 1}},   {{25, 40}, 11, {1, 1}},  {{5, 40}, 28, {5, 41}},  {{5, 80}, 28, {6, 1}},
-      {{24, 80}, 28, {24, 80}}, {{25, 80}, 28, {25, 80}}, {{25, 10}, 28, {25, 11}}, {{5, 40}, 29, {5, 39}},
-      {{5, 1}, 29, {4, 80}},   {{1, 1}, 29, {1, 1}},    {{25, 1}, 29, {25, 1}},   {{5, 40}, 30, {4, 40}},
-      {{1, 40}, 30, {1, 40}},  {{25, 40}, 30, {25, 40}}, {{5, 40}, 31, {6, 40}},  {{24, 40}, 31, {24, 40}},
-      {{25, 40}, 31, {25, 40}}, {{24, 1}, 29, {23, 80}}, {{24, 40}, 30, {23, 40}},
+      {{5, 40}, 11, {1, 1}},    {{25, 40}, 11, {1, 1}},   {{5, 40}, 28, {5, 41}},
+      {{5, 80}, 28, {6, 1}},    {{24, 80}, 28, {24, 80}}, {{25, 80}, 28, {25, 80}},
+      {{25, 10}, 28, {25, 11}}, {{5, 40}, 29, {5, 39}},   {{5, 1}, 29, {4, 80}},
+      {{1, 1}, 29, {1, 1}},     {{25, 1}, 29, {25, 1}},   {{5, 40}, 30, {4, 40}},
+      {{1, 40}, 30, {1, 40}},   {{25, 40}, 30, {25, 40}}, {{5, 40}, 31, {6, 40}},
+      {{24, 40}, 31, {24, 40}}, {{25, 40}, 31, {25, 40}}, {{24, 1}, 29, {23, 80}},
+      {{24, 40}, 30, {23, 40}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " from " << c.from.first << "," << c.from.second);
+    SCOPED_TRACE(testing::Message()
+                 << "code " << int(c.code) << " from " << c.from.first << "," << c.from.second);
     clearScreen();
     fillRows();
     moveCursor(static_cast<std::int16_t>(c.from.first), static_cast<std::int16_t>(c.from.second));
@@ -231,7 +237,10 @@ TEST_F(TextScreenTest, CursorControlsStopAtTheRegionsEdges) {
 }
 
 TEST_F(TextScreenTest, BehindTheLastColumnTheCursorMovesAsFromTheLast) {
-  for (auto [code, to] : {std::pair<std::uint8_t, Position>{28, {6, 1}}, {29, {5, 79}}, {30, {4, 81}}, {31, {6, 81}}}) {
+  for (auto [code, to] : {std::pair<std::uint8_t, Position>{28, {6, 1}},
+                          {29, {5, 79}},
+                          {30, {4, 81}},
+                          {31, {6, 81}}}) {
     SCOPED_TRACE(int(code));
     clearScreen();
     moveCursor(5, 80);
@@ -280,8 +289,8 @@ TEST_F(TextScreenTest, FirstUseScrollsWhenTheCursorStartedOnTheLastRow) {
     Position start;
     bool scroll;
   };
-  for (Case c : {Case{{25, 10}, {24, 10}, true}, Case{{40, 200}, {24, 80}, true}, Case{{24, 5}, {24, 5}, false},
-                 Case{{0, 0}, {1, 1}, false}}) {
+  for (Case c : {Case{{25, 10}, {24, 10}, true}, Case{{40, 200}, {24, 80}, true},
+                 Case{{24, 5}, {24, 5}, false}, Case{{0, 0}, {1, 1}, false}}) {
     SCOPED_TRACE(testing::Message() << c.found.first << "," << c.found.second);
     startScreen(c.found.first, c.found.second);
     EXPECT_EQ(cursor(), c.start);
@@ -384,7 +393,8 @@ TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
   EXPECT_EQ(textScreen().outputColumn, 100) << "no wrapping in a stream";
   printText("e");
   printText(" f");
-  EXPECT_EQ(written(), std::string(70, 'a') + std::string(10, 'b') + "\r\nc\r\n" + std::string(100, 'd') + "\r\ne f");
+  EXPECT_EQ(written(), std::string(70, 'a') + std::string(10, 'b') + "\r\nc\r\n" +
+                           std::string(100, 'd') + "\r\ne f");
 }
 
 TEST_F(RedirectedOutputTest, ClearingAndPlacingStillActOnTheScreen) {

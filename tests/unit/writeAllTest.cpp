@@ -23,8 +23,7 @@ struct FullPipe {
   explicit FullPipe(bool blocking) {
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) ADD_FAILURE() << "pipe2";
     std::string block(4096, 'f');
-    while (write(ends[1], block.data(), block.size()) > 0) {
-    }
+    while (write(ends[1], block.data(), block.size()) > 0) {}
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) & ~O_NONBLOCK);
     if (blocking) fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
   }

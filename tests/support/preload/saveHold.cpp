@@ -62,12 +62,10 @@ void hold() {
     if (marker >= 0) close(marker);
     snprintf(path, sizeof path, "%s/release", folder);
     int release = -1;
-    while ((release = open(path, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-    }
+    while ((release = open(path, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {}
     if (release >= 0) {
       char byte = 0;
-      while (read(release, &byte, 1) < 0 && errno == EINTR) {
-      }
+      while (read(release, &byte, 1) < 0 && errno == EINTR) {}
       close(release);
     }
   }
