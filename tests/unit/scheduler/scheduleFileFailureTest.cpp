@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/raisedError.hpp"
 #include "system/hostFile.hpp"
 
