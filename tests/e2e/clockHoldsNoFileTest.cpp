@@ -14,12 +14,8 @@
 
 TEST(ClockHoldsNoFile, ASecondTimerSavesTheScheduleThatTheFirstHasLoaded) {
   ScratchFolder root;
-  // Half a day away, so that the first timer's event does not come during the test.
-  std::string eventTime =
-      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
-  const Schedule loaded{eventTime, "echo first", "C:\\", "Y"};
+  std::string eventTime = writeQuietSchedule(root, "echo first");
   const Schedule saved{"13:30:30", "echo second", "C:\\SECOND", "N"};
-  writeFileBytes(root / "tarnwick.cfg", fileOf(loaded));
   PtyProgram first(timerInFolder(root));
   ASSERT_TRUE(first.waitFor([&] { return clockOnScreen(first, eventTime).has_value(); },
                             "the first timer's clock"));

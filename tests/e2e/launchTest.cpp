@@ -1,8 +1,6 @@
 // The event launch of the real timer in a pseudo-terminal, at a time of day given by faketime.
 #include <gtest/gtest.h>
 
-#include <vterm.h>
-
 #include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/emulatedScreen.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
@@ -29,23 +28,10 @@ std::vector<std::string> linesOf(const std::string& path) {
 
 // The screen that a terminal shows after exactly these bytes, row by row, trailing blanks cut.
 std::vector<std::string> screenAfter(const std::string& bytes) {
-  VTerm* terminal = vterm_new(25, 80);
-  vterm_set_utf8(terminal, 1);
-  VTermScreen* screen = vterm_obtain_screen(terminal);
-  vterm_screen_reset(screen, 1);
-  vterm_input_write(terminal, bytes.data(), bytes.size());
+  EmulatedScreen screen(25, 80);
+  screen.feed(bytes);
   std::vector<std::string> rows;
-  for (int row = 0; row < 25; ++row) {
-    std::string text(80, ' ');
-    for (int column = 0; column < 80; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-      if (cell.chars[0] > 0 && cell.chars[0] < 128) text[column] = static_cast<char>(cell.chars[0]);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    rows.push_back(text);
-  }
-  vterm_free(terminal);
+  for (int row = 1; row <= 25; ++row) rows.push_back(screen.asciiRowText(row));
   return rows;
 }
 

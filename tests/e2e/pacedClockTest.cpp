@@ -54,9 +54,7 @@ TEST(PacedClock, ShowsEveryPlaceAsAFrameOfItsOwnAndOpensTheDialogOnF1) {
   for (const char* pace : {"40", "17"}) {
     SCOPED_TRACE(std::string("TARNWICK_PACE=") + pace);
     ScratchFolder folder;
-    // Half a day away, so that the event does not come during the test.
-    std::string eventTime =
-        timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+    std::string eventTime = distantEventTime();
     PtyProgram program(pacedTimer(folder, pace, eventTime));
     // Past the end of the first row (56 places), and past a change of the clock's second.
     std::string firstTime;

@@ -56,8 +56,7 @@ TEST(PromptSignals, AfterASignalTheTimerWaitsForKeysWithoutSpinning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     ScratchFolder folder;
-    std::string eventTime =
-        timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+    std::string eventTime = distantEventTime();
     if (c.withSchedule) {
       std::string lines = eventTime + "\r\necho hi\r\nC:\\\r\n";
       if (c.scheduleLines == 4) lines += "Y\r\n";

@@ -38,10 +38,7 @@ bool isTime(const std::string& line) { return secondsOfTimeText(line) >= 0; }
 
 TEST(RedirectedSweep, EachSweepIsItsTimeThenTwentyRowsOfFiftySixPlaces) {
   ScratchFolder folder;
-  // Half a day away, so that the event does not come during the test.
-  std::string eventTime =
-      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
-  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({eventTime, "echo hi", "C:\\", "Y"}));
+  std::string eventTime = writeQuietSchedule(folder);
   ProgramSetup setup = timerInFolder(folder);
   std::string out = folder / "out.txt";
   setup.arguments = {"-c", "exec \"$0\" > \"$OUT\"", setup.binary};

@@ -14,10 +14,7 @@
 
 TEST(RovingClockSweep, ReachesTheFirstAndLastRowAndColumnAndNothingBeyond) {
   ScratchFolder folder;
-  // Half a day away, so that the event does not come during the test.
-  std::string eventTime =
-      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
-  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({eventTime, "echo hi", "C:\\", "Y"}));
+  std::string eventTime = writeQuietSchedule(folder);
   PtyProgram program(timerInFolder(folder));
 
   // Frames show the clock wherever it stands at that moment, each edge of the sweep at one frame

@@ -14,10 +14,7 @@
 
 TEST(RovingClock, WandersWithTheTimeAndEndsCleanlyOnSigterm) {
   ScratchFolder folder;
-  // Half a day away, so that the event does not come during the test.
-  std::string eventTime =
-      timeOfDayText(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
-  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({eventTime, "echo hi", "C:\\", "Y"}));
+  std::string eventTime = writeQuietSchedule(folder);
   PtyProgram program(timerInFolder(folder));
   termios before = program.settingsBeforeStart();
 
@@ -32,7 +29,7 @@ TEST(RovingClock, WandersWithTheTimeAndEndsCleanlyOnSigterm) {
       "the roving clock"));
   // The clock text is rounded to the nearest second and was read a moment before it was shown.
   EXPECT_LE(timeOfDayDistance(static_cast<double>(secondsOfTimeText(first->time)), shownAt), 2.0)
-      << "shown " << first->time << " at " << timeOfDayText(static_cast<long long>(shownAt));
+      << "shown " << first->time << " at " << timeTextOfSeconds(static_cast<long long>(shownAt));
 
   // The bell of the load, and no other: no key was waiting.
   EXPECT_EQ(program.bells(), 1);

@@ -26,7 +26,7 @@ TEST(WholeProgram, FirstRunDialogSavedScheduleClockEventAndEnd) {
   ASSERT_TRUE(program.waitForText("The Current Time Is "));
   long long now = secondsOfTimeText(program.rowText(3).substr(20));
   ASSERT_GE(now, 0) << program.screenText();
-  std::string eventTime = timeOfDayText(now + 3);
+  std::string eventTime = timeTextOfSeconds(now + 3);
   answerPrompt(program, "Enter The Time For The Event.", eventTime);
   answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "pwd > where.txt");
   answerPrompt(program, "ie, C:\\telix", "\"C:\\my,dir\"");

@@ -1,7 +1,8 @@
 #include "support/clockScreen.hpp"
 
-#include <vterm.h>
+#include <string_view>
 
+#include "support/emulatedScreen.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/timerRun.hpp"
 
@@ -15,53 +16,16 @@ constexpr int emulatorColumns = 80;
 
 // An emulator whose rows are read again only where its screen changed.
 struct ReplayScreen {
-  VTerm* terminal = vterm_new(emulatorRows, emulatorColumns);
-  VTermScreen* screen = nullptr;
+  EmulatedScreen screen{emulatorRows, emulatorColumns};
   std::vector<std::string> rows = std::vector<std::string>(emulatorRows);
-  std::vector<bool> damaged = std::vector<bool>(emulatorRows, false);
 
-  ReplayScreen() {
-    vterm_set_utf8(terminal, 1);
-    screen = vterm_obtain_screen(terminal);
-    static const VTermScreenCallbacks callbacks = {
-        .damage = noteDamage,
-        .moverect = nullptr,
-        .movecursor = nullptr,
-        .settermprop = nullptr,
-        .bell = nullptr,
-        .resize = nullptr,
-        .sb_pushline = nullptr,
-        .sb_popline = nullptr,
-    };
-    vterm_screen_set_callbacks(screen, &callbacks, this);
-    vterm_screen_reset(screen, 1);
-  }
-  ~ReplayScreen() { vterm_free(terminal); }
-  ReplayScreen(const ReplayScreen&) = delete;
-  ReplayScreen& operator=(const ReplayScreen&) = delete;
-
-  static int noteDamage(VTermRect rect, void* user) {
-    auto& replay = *static_cast<ReplayScreen*>(user);
-    for (int row = rect.start_row; row < rect.end_row; ++row) replay.damaged[row] = true;
-    return 1;
-  }
-
-  void write(char byte) { vterm_input_write(terminal, &byte, 1); }
+  void write(char byte) { screen.feed(std::string_view(&byte, 1)); }
 
   // The rows as they stand, ASCII only (the clock's lines are), trailing blanks cut.
   const std::vector<std::string>& currentRows() {
-    for (int row = 0; row < emulatorRows; ++row) {
-      if (!damaged[row]) continue;
-      damaged[row] = false;
-      std::string text(emulatorColumns, ' ');
-      for (int column = 0; column < emulatorColumns; ++column) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        if (cell.chars[0] > 32 && cell.chars[0] < 127)
-          text[column] = static_cast<char>(cell.chars[0]);
-      }
-      text.erase(text.find_last_not_of(' ') + 1);
-      rows[row] = text;
+    for (int row = 1; row <= emulatorRows; ++row) {
+      if (screen.takeRowChange(row))
+        rows[static_cast<std::size_t>(row - 1)] = screen.asciiRowText(row);
     }
     return rows;
   }

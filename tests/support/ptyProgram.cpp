@@ -5,13 +5,11 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <vterm.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
 
-#include "base/cp437.hpp"
 #include "base/text.hpp"
 #include "support/processWatch.hpp"
 
@@ -20,9 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds pollStep{20};
 constexpr std::size_t keptOutputLimit = 16 << 20;
-
-// The second half of a double-width glyph holds this marker.
-constexpr std::uint32_t wideContinuation = 0xFFFFFFFF;
 
 int millisecondsUntil(Clock::time_point until, std::chrono::milliseconds most) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
@@ -33,45 +28,8 @@ void closeOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); 
 
 }  // namespace
 
-struct EmulatorEvents {
-  static int moveCursor(VTermPos position, VTermPos, int visible, void* user) {
-    auto& program = *static_cast<PtyProgram*>(user);
-    program.cursorState.row = position.row + 1;
-    program.cursorState.column = position.col + 1;
-    program.cursorState.visible = visible != 0;
-    return 1;
-  }
-
-  static int setProperty(VTermProp property, VTermValue* value, void* user) {
-    auto& program = *static_cast<PtyProgram*>(user);
-    if (property == VTERM_PROP_CURSORVISIBLE) program.cursorState.visible = value->boolean != 0;
-    if (property == VTERM_PROP_CURSORSHAPE) program.cursorState.shape = value->number;
-    return 1;
-  }
-
-  static int bell(void* user) {
-    ++static_cast<PtyProgram*>(user)->bellCount;
-    return 1;
-  }
-};
-
-namespace {
-
-const VTermScreenCallbacks screenCallbacks = {
-    .damage = nullptr,
-    .moverect = nullptr,
-    .movecursor = EmulatorEvents::moveCursor,
-    .settermprop = EmulatorEvents::setProperty,
-    .bell = EmulatorEvents::bell,
-    .resize = nullptr,
-    .sb_pushline = nullptr,
-    .sb_popline = nullptr,
-};
-
-}  // namespace
-
 PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
-    : screenRows(rows), screenColumns(columns) {
+    : emulated(rows, columns, true) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -83,13 +41,6 @@ PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave, &startSettings);
 
-  terminal = vterm_new(rows, columns);
-  vterm_set_utf8(terminal, 1);
-  screen = vterm_obtain_screen(terminal);
-  vterm_screen_set_callbacks(screen, &screenCallbacks, this);
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_reset(screen, 1);
-
   ProgramSetup withTerminal = setup;
   bool namesTerminal = std::any_of(setup.environment.begin(), setup.environment.end(),
                                    [](const auto& variable) { return variable.first == "TERM"; });
@@ -99,7 +50,6 @@ PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
   } catch (...) {
     close(master);
     close(slave);
-    vterm_free(terminal);
     throw;
   }
 }
@@ -108,35 +58,12 @@ PtyProgram::~PtyProgram() {
   endChild(childPid, endStatus.has_value());
   if (master >= 0) close(master);
   close(slave);
-  vterm_free(terminal);
-}
-
-std::string PtyProgram::rowText(int row, bool trimTrailingBlanks) const {
-  std::string text;
-  for (int column = 1; column <= screenColumns; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
-    if (cell.chars[0] == wideContinuation) continue;
-    text += glyph(row, column);
-  }
-  if (trimTrailingBlanks) text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::string PtyProgram::glyph(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
-  if (cell.chars[0] == 0 || cell.chars[0] == wideContinuation) return " ";
-  std::string text;
-  for (int index = 0; index < VTERM_MAX_CHARS_PER_CELL && cell.chars[index] != 0; ++index) {
-    appendUtf8(static_cast<char32_t>(cell.chars[index]), text);
-  }
-  return text;
 }
 
 std::string PtyProgram::screenText() const {
   std::string text;
-  for (int row = 1; row <= screenRows; ++row) {
+  CursorState cursorState = emulated.cursor();
+  for (int row = 1; row <= emulated.rows(); ++row) {
     std::string number = std::to_string(row);
     text += std::string(2 - std::min<std::size_t>(2, number.size()), ' ') + number + "|" +
             rowText(row) + "\n";
@@ -176,9 +103,7 @@ void PtyProgram::sendSignal(int number) {
 
 void PtyProgram::resize(int rows, int columns) {
   pump();
-  screenRows = rows;
-  screenColumns = columns;
-  vterm_set_size(terminal, rows, columns);
+  emulated.resize(rows, columns);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -213,26 +138,23 @@ void PtyProgram::pump(std::chrono::milliseconds wait) {
     if (received.size() < keptOutputLimit) {
       received.append(bytes, std::min(length, keptOutputLimit - received.size()));
     }
-    vterm_input_write(terminal, bytes, static_cast<std::size_t>(got));
+    emulated.feed(std::string_view(bytes, length));
     answerEmulator();
   }
 }
 
 void PtyProgram::answerEmulator() {
-  char answer[256];
-  std::size_t length;
-  while ((length = vterm_output_read(terminal, answer, sizeof answer)) > 0) {
-    std::string_view rest(answer, length);
-    while (!rest.empty()) {
-      ssize_t written = write(master, rest.data(), rest.size());
-      if (written > 0) {
-        rest.remove_prefix(static_cast<std::size_t>(written));
-      } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-        return;
-      } else if (written < 0 && errno == EAGAIN) {
-        pollfd ready{master, POLLOUT, 0};
-        poll(&ready, 1, static_cast<int>(pollStep.count()));
-      }
+  std::string answers = emulated.takeAnswers();
+  std::string_view rest(answers);
+  while (!rest.empty()) {
+    ssize_t written = write(master, rest.data(), rest.size());
+    if (written > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd ready{master, POLLOUT, 0};
+      poll(&ready, 1, static_cast<int>(pollStep.count()));
     }
   }
 }
@@ -271,7 +193,7 @@ void PtyProgram::checkEnd() {
                                                    std::chrono::milliseconds deadline) {
   return waitFor(
       [&] {
-        for (int row = 1; row <= screenRows; ++row) {
+        for (int row = 1; row <= emulated.rows(); ++row) {
           if (rowText(row).find(text) != std::string::npos) return true;
         }
         return false;

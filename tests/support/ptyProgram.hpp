@@ -10,20 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/emulatedScreen.hpp"
 #include "support/programSetup.hpp"
 #include "support/spawnProcess.hpp"
-
-struct VTerm;
-struct VTermScreen;
-
-// Where the emulated terminal's cursor stands (row and column counted from 1), whether it shows,
-// and its shape as libvterm reports it (1 block, 2 underline, 3 bar).
-struct CursorState {
-  int row = 1;
-  int column = 1;
-  bool visible = true;
-  int shape = 1;
-};
 
 // A program running in a pseudo-terminal of its own, as the controlling terminal of a new
 // session, with standard input, output and error on it. Everything it writes goes into a libvterm
@@ -38,18 +27,21 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   // The screen as it stands, after the output received so far. Rows and columns count from 1.
-  std::string rowText(int row, bool trimTrailingBlanks = true) const;
-  std::string glyph(int row, int column) const;  // UTF-8; a blank for an empty cell
-  std::string screenText() const;                // every row, trimmed, with row numbers
-  CursorState cursor() const { return cursorState; }
-  int rows() const { return screenRows; }
-  int columns() const { return screenColumns; }
+  std::string rowText(int row, bool trimTrailingBlanks = true) const {
+    return emulated.rowText(row, trimTrailingBlanks);
+  }
+  // UTF-8; a blank for an empty cell
+  std::string glyph(int row, int column) const { return emulated.glyph(row, column); }
+  std::string screenText() const;  // every row, trimmed, with row numbers
+  CursorState cursor() const { return emulated.cursor(); }
+  int rows() const { return emulated.rows(); }
+  int columns() const { return emulated.columns(); }
 
   // Every byte the program wrote to the terminal (kept up to 16 MiB, so that a runaway program
   // cannot exhaust the test's memory), and how many there were (for byte-rate checks).
   const std::string& output() const { return received; }
   std::size_t bytesReceived() const { return receivedCount; }
-  int bells() const { return bellCount; }
+  int bells() const { return emulated.bells(); }
 
   // Input to the program, as typed: raw bytes (see terminalKeys.hpp for named keys).
   void send(std::string_view bytes);
@@ -94,7 +86,6 @@ class PtyProgram {
   termios currentSettings() const;
 
  private:
-  friend struct EmulatorEvents;
   void checkEnd();
   void answerEmulator();
   ::testing::AssertionResult failure(const std::string& what) const;
@@ -103,13 +94,8 @@ class PtyProgram {
   int slave = -1;
   pid_t childPid = -1;
   std::optional<ExitStatus> endStatus;
-  VTerm* terminal = nullptr;
-  VTermScreen* screen = nullptr;
-  int screenRows;
-  int screenColumns;
+  EmulatedScreen emulated;
   termios startSettings{};
-  CursorState cursorState;
   std::string received;
   std::size_t receivedCount = 0;
-  int bellCount = 0;
 };

@@ -1,8 +1,11 @@
 #include "support/raisedError.hpp"
 
+#include <regex>
+
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/capturedOutput.hpp"
 #include "system/startUp.hpp"
 
 std::optional<RaisedError> raisedBy(const std::function<void()>& body) {
@@ -29,4 +32,24 @@ int exitCodeOf(const std::function<void()>& body) {
     return finishProgram(end, closeAllChannels);
   }
   return -1;
+}
+
+Ending endingOf(const std::function<void()>& body) {
+  startErrorTrap();
+  Ending ending;
+  {
+    CapturedOutput output;
+    ending.exitCode = exitCodeOf(body);
+    ending.output = output.text();
+  }
+  startErrorTrap();
+  return ending;
+}
+
+std::string reportedText(const std::string& output) {
+  static const std::regex reportForm(
+      "\r\n(.*) in line 0 of module TARNWIK1 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  std::smatch match;
+  if (!std::regex_match(output, match, reportForm)) return "(not a report: " + output + ")";
+  return match[1];
 }

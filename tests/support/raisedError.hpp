@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "base/runtimeError.hpp"
 
@@ -22,3 +23,14 @@ int errorRaisedBy(const std::function<void()>& body);
 // goes to standard output, then the end sequence) and its exit code is given; -1 when the body
 // returned.
 int exitCodeOf(const std::function<void()>& body);
+
+// What a body wrote to standard output, and the exit code with which it ended the program (-1 when
+// it returned). It runs with the trap as at program start and no handler installed.
+struct Ending {
+  std::string output;
+  int exitCode = -1;
+};
+Ending endingOf(const std::function<void()>& body);
+
+// The message of the fatal report that is the whole output; else a note that it is none.
+std::string reportedText(const std::string& output);

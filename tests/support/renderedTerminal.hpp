@@ -2,8 +2,7 @@
 #include <string>
 #include <utility>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/emulatedScreen.hpp"
 
 // A terminal of the test's own for the renderer: a pseudo-terminal of the given size, made the
 // program's terminal while this lives, whose output the test takes into a libvterm screen.
@@ -26,8 +25,6 @@ class RenderedTerminal {
   std::pair<int, int> cursor() const;
 
  private:
-  int master = -1;
-  int slave = -1;
-  VTerm* emulator = nullptr;
-  VTermScreen* screen = nullptr;
+  RawPty pty;
+  EmulatedScreen emulated;
 };

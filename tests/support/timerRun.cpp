@@ -19,12 +19,22 @@ std::string scheduleFileText(std::initializer_list<std::string> records) {
   return text;
 }
 
-std::string timeOfDayText(long long seconds) {
+std::string timeTextOfSeconds(long long seconds) {
   seconds = (seconds % 86400 + 86400) % 86400;
   char text[16];
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
   return text;
+}
+
+std::string distantEventTime() {
+  return timeTextOfSeconds(static_cast<long long>(secondsSinceMidnightUtc()) + 12 * 3600);
+}
+
+std::string writeQuietSchedule(const ScratchFolder& folder, const std::string& command) {
+  std::string eventTime = distantEventTime();
+  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({eventTime, command, "C:\\", "Y"}));
+  return eventTime;
 }
 
 long long secondsOfTimeText(const std::string& text) {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "drivesFixture.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/raisedError.hpp"
 #include "system/drives.hpp"
 

@@ -5,7 +5,7 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "console/inputLine.hpp"
-#include "lineInputFeed.hpp"
+#include "support/lineInputFeed.hpp"
 #include "support/raisedError.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/raisedError.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/raisedError.hpp"
 
 namespace {

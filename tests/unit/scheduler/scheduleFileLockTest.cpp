@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/processWatch.hpp"
 #include "support/raisedError.hpp"
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -19,6 +17,7 @@
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
+#include "support/emulatedScreen.hpp"
 #include "support/freshScreen.hpp"
 
 namespace {
@@ -28,39 +27,25 @@ namespace {
 class TerminalProbe {
  public:
   TerminalProbe(int rows, int columns, bool pseudoTerminal = false, const TerminalType& type = {})
-      : rows_(rows), columns_(columns) {
+      : rows_(rows), columns_(columns), screen_(rows, columns) {
     // A pipe has no size: the terminal then counts as 80 x 25.
     if (pseudoTerminal || rows != 25 || columns != 80) {
-      winsize size{};
-      size.ws_row = static_cast<unsigned short>(rows);
-      size.ws_col = static_cast<unsigned short>(columns);
-      int slave = -1;
-      if (openpty(&readFd_, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
-      termios raw{};
-      tcgetattr(slave, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(slave, TCSANOW, &raw);
-      writeFd_ = slave;
+      RawPty pty = openRawPty(rows, columns);
+      readFd_ = pty.master;
+      writeFd_ = pty.slave;
     } else {
       int fds[2];
       if (pipe(fds) != 0) ADD_FAILURE() << "pipe";
       readFd_ = fds[0];
       writeFd_ = fds[1];
+      fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
     }
-    fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
     startTerminal(writeFd_, consoleSetup(), type);
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = &TerminalProbe::onProperty;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
   }
   ~TerminalProbe() {
     startTerminal(-1, consoleSetup());
     close(readFd_);
     close(writeFd_);
-    vterm_free(vt_);
   }
   TerminalProbe(const TerminalProbe&) = delete;
   TerminalProbe& operator=(const TerminalProbe&) = delete;
@@ -68,19 +53,7 @@ class TerminalProbe {
   // What the terminal received since the last call, fed into the emulated screen. A
   // pseudo-terminal hands bytes on with a delay: read until it has been quiet for a while.
   std::string take(int quietMilliseconds = 0) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-      ssize_t count = read(readFd_, buffer, sizeof buffer);
-      if (count > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(count));
-        continue;
-      }
-      pollfd wait{readFd_, POLLIN, 0};
-      if (quietMilliseconds == 0 || poll(&wait, 1, quietMilliseconds) <= 0) break;
-    }
-    feed(bytes);
-    return bytes;
+    return screen_.takeFrom(readFd_, quietMilliseconds);
   }
 
   // A frame drawn now, and the bytes it sent.
@@ -90,7 +63,7 @@ class TerminalProbe {
   }
 
   // Bytes that reach the emulated screen past the renderer: what stood there before the program.
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void feed(const std::string& bytes) { screen_.feed(bytes); }
 
   void resize(int rows, int columns) {
     rows_ = rows;
@@ -99,14 +72,10 @@ class TerminalProbe {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     ioctl(writeFd_, TIOCSWINSZ, &size);
-    vterm_set_size(vt_, rows, columns);
+    screen_.resize(rows, columns);
   }
 
-  char32_t glyph(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-  }
+  char32_t glyph(int row, int column) const { return screen_.code(row, column); }
 
   std::u32string text(int row, int column, int count) const {
     std::u32string result;
@@ -115,9 +84,8 @@ class TerminalProbe {
   }
 
   std::pair<int, int> cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
-    return {position.row + 1, position.col + 1};
+    CursorState cursor = screen_.cursor();
+    return {cursor.row, cursor.column};
   }
 
   // Every cell that the program owns and the terminal can show holds the model's glyph, and the
@@ -137,24 +105,16 @@ class TerminalProbe {
     EXPECT_EQ(cursorVisible, model.cursorShown);
   }
 
-  bool cursorVisible = true;
-  int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
-
  private:
-  static int onProperty(VTermProp property, VTermValue* value, void* user) {
-    auto* probe = static_cast<TerminalProbe*>(user);
-    if (property == VTERM_PROP_CURSORVISIBLE) probe->cursorVisible = value->boolean != 0;
-    if (property == VTERM_PROP_CURSORSHAPE) probe->cursorShape = value->number;
-    return 1;
-  }
-
   int rows_;
   int columns_;
   int readFd_ = -1;
   int writeFd_ = -1;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
+  EmulatedScreen screen_;
+
+ public:
+  const bool& cursorVisible = screen_.cursorVisible();
+  const int& cursorShape = screen_.cursorShape();
 };
 
 // What the terminal showed before the program started: a letter and a number on every row.

@@ -6,7 +6,7 @@
 
 #include "base/programEnd.hpp"
 #include "base/runtimeError.hpp"
-#include "drivesFixture.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/drives.hpp"
 

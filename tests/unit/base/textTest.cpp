@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raisedError.hpp"
+
 namespace {
 
 struct ScanCase {
@@ -32,6 +34,20 @@ TEST(ScanTextValue, ValuesAndFollowers) {
     EXPECT_EQ(scanned.value, c.value) << c.text;
     EXPECT_EQ(scanned.follower, c.follower) << c.text;
   }
+}
+
+TEST(Texts, JoinAndOneCharacterKeepTheirLimits) {
+  EXPECT_EQ(errorRaisedBy([] { join(Text(maxTextLength - 1, 'a'), "b"); }), 0);
+  EXPECT_EQ(errorRaisedBy([] { join(Text(maxTextLength, 'a'), "b"); }), 5);
+  EXPECT_EQ(errorRaisedBy([] { oneCharacter(-1); }), 5);
+  EXPECT_EQ(errorRaisedBy([] { oneCharacter(256); }), 5);
+  Text nul;
+  EXPECT_EQ(errorRaisedBy([&] { nul = oneCharacter(0); }), 0);
+  EXPECT_EQ(nul.size(), 1u);
+  EXPECT_EQ(codeAt(nul, 0), 0u);
+  Text last;
+  EXPECT_EQ(errorRaisedBy([&] { last = oneCharacter(255); }), 0);
+  EXPECT_EQ(last, Text(1, '\xFF'));
 }
 
 }  // namespace

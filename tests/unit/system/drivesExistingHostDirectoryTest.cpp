@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "drivesFixture.hpp"
+#include "support/drivesFixture.hpp"
 #include "system/drives.hpp"
 
 namespace {

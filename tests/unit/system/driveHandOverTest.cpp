@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drivesFixture.hpp"
+#include "support/drivesFixture.hpp"
 #include "system/driveHandOver.hpp"
 
 namespace {

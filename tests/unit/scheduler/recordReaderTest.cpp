@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "drivesFixture.hpp"
 #include "scheduler/scheduleFile.hpp"
+#include "support/drivesFixture.hpp"
 #include "support/raisedError.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "drivesFixture.hpp"
+#include "support/drivesFixture.hpp"
 
 #include <sched.h>
 #include <sys/mount.h>

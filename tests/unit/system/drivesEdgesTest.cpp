@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "drivesFixture.hpp"
+#include "support/drivesFixture.hpp"
 #include "system/driveHandOver.hpp"
 
 namespace {

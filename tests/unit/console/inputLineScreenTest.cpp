@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/inputLine.hpp"
-#include "lineInputFeed.hpp"
+#include "support/lineInputFeed.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lineInputFeed.hpp"
+#include "support/lineInputFeed.hpp"
 
 #include <unistd.h>
 #include <stdexcept>
