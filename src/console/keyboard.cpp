@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 

@@ -9,6 +9,7 @@
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 

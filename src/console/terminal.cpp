@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
 
 namespace {

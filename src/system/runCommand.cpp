@@ -15,6 +15,7 @@
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/keyboard.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"

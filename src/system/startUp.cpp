@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/errorTrap.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
 #include "console/keyboard.hpp"
 #include "console/renderer.hpp"
