@@ -129,5 +129,3 @@ std::int16_t singleToInteger(float value, CallSite site) {
     return static_cast<std::int16_t>(rounded);
   });
 }
-
-void throwError(std::uint16_t code) { throw RuntimeError{code, {}}; }
