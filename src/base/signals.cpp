@@ -49,15 +49,29 @@ void onContinue(int) {
   wake();
 }
 
-void handle(int number, void (*handler)(int)) {
+void handle(int number, void (*handler)(int)) { setSignalAction(number, signalAction(handler)); }
+
+}  // namespace
+
+struct sigaction signalAction(void (*handler)(int), std::initializer_list<int> blocked) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  for (int number : blocked) sigaddset(&action.sa_mask, number);
   action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns to look at the signal
-  sigaction(number, &action, nullptr);
+  return action;
 }
 
-}  // namespace
+struct sigaction setSignalAction(int number, const struct sigaction& action) {
+  struct sigaction previous {};
+  sigaction(number, &action, &previous);
+  return previous;
+}
+
+bool signalIsIgnored(int number) {
+  struct sigaction found {};
+  return sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+}
 
 void installSignalHandlers() {
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -31,7 +31,7 @@ bool isConsole(int fd) { return isatty(fd) == 1 && tcgetsid(fd) >= 0; }
 
 void onCrash(int number) {
   restoreTerminalFromSignal();
-  signal(number, SIG_DFL);
+  setSignalAction(number, signalAction(SIG_DFL));
   raise(number);
 }
 
@@ -41,21 +41,14 @@ void onTerminate() {
 }
 
 void giveBackOnCrash() {
-  for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    struct sigaction action {};
-    action.sa_handler = onCrash;
-    sigemptyset(&action.sa_mask);
-    sigaction(crash, &action, nullptr);
-  }
+  for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+    setSignalAction(crash, signalAction(onCrash));
   std::set_terminate(onTerminate);
 }
 
-void handleSignal(int number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&action.sa_mask, stop);
-  sigaction(number, &action, nullptr);
+// A stop signal's action: the other stops wait while one is handled.
+void handleStop(int number, void (*handler)(int)) {
+  setSignalAction(number, signalAction(handler, {SIGTSTP, SIGTTIN, SIGTTOU}));
 }
 
 // A stop: the terminal gets back its start settings, a visible cursor and its full scroll region,
@@ -66,13 +59,13 @@ void handleSignal(int number, void (*handler)(int)) {
 void onStop(int number) {
   int savedErrno = errno;
   if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) restoreTerminalFromSignal();
-  handleSignal(number, SIG_DFL);
+  handleStop(number, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, number);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(number);
-  handleSignal(number, onStop);
+  handleStop(number, onStop);
   raise(SIGCONT);
   errno = savedErrno;
 }
@@ -80,9 +73,7 @@ void onStop(int number) {
 // A stop signal that the program's parent ignores stays ignored.
 void giveBackOnStop() {
   for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-    struct sigaction found {};
-    if (sigaction(stop, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
-    handleSignal(stop, onStop);
+    if (!signalIsIgnored(stop)) handleStop(stop, onStop);
   }
 }
 
