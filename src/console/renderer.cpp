@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -11,42 +10,16 @@
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
 #include "console/terminal.hpp"
+#include "console/terminalSequences.hpp"
 #include "console/textScreen.hpp"
 
 namespace {
-
-// The VT/xterm control sequences that frames are made of, each spelled here only, and what they
-// cost in bytes, so that the cheapest way can be chosen.
-constexpr int terminalDefaultCursor = 0;
-constexpr int blockCursor = 2;
-constexpr int underlineCursor = 4;
 
 // The UTF-8 bytes of the glyph of a code page 437 code; code 0 is a blank.
 struct GlyphBytes {
   std::uint8_t length = 0;
   char bytes[4] = {};
 };
-void appendNumber(std::string& out, int value) {
-  char digits[12];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
-int digitCount(int value) {
-  int count = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++count;
-  }
-  return count;
-}
-
-// CSI, a number unless it is the sequence's default of 1, and the final byte.
-void appendWithCount(std::string& out, int count, char final) {
-  out += "\033[";
-  if (count != 1) appendNumber(out, count);
-  out += final;
-}
 
 std::array<GlyphBytes, 256> buildGlyphTable() {
   std::array<GlyphBytes, 256> table{};
@@ -58,48 +31,6 @@ std::array<GlyphBytes, 256> buildGlyphTable() {
   }
   return table;
 }
-
-void appendCursorPosition(std::string& out, int row, int column) {
-  out += "\033[";
-  if (row != 1 || column != 1) appendNumber(out, row);
-  if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
-  }
-  out += 'H';
-}
-
-void appendCursorForward(std::string& out, int count) { appendWithCount(out, count, 'C'); }
-
-int cursorForwardLength(int count) { return count == 1 ? 3 : 3 + digitCount(count); }
-
-void appendEraseToLineEnd(std::string& out) { out += "\033[K"; }
-
-void appendEraseCharacters(std::string& out, int count) { appendWithCount(out, count, 'X'); }
-
-void appendScrollRegion(std::string& out, int top, int bottom) {
-  out += "\033[";
-  appendNumber(out, top);
-  out += ';';
-  appendNumber(out, bottom);
-  out += 'r';
-}
-
-void appendFullScrollRegion(std::string& out) { out += "\033[r"; }
-
-void appendCursorVisible(std::string& out, bool visible) {
-  out += visible ? "\033[?25h" : "\033[?25l";
-}
-
-// Only to a terminal that takes it: to others it means nothing, or shows as text.
-void appendCursorStyle(std::string& out, int style) {
-  if (!terminal().takesCursorShape) return;
-  out += "\033[";
-  appendNumber(out, style);
-  out += " q";
-}
-
-void appendPlainAttributes(std::string& out) { out += "\033[0m"; }
 
 const GlyphBytes& glyphBytes(std::uint8_t code) {
   static const std::array<GlyphBytes, 256> table = buildGlyphTable();
