@@ -13,6 +13,7 @@
 #include "base/signals.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
+#include "console/terminalSequences.hpp"
 
 // The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
 // the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
@@ -337,7 +338,7 @@ std::optional<CursorReport> askCursorPosition() {
   // decoder goes on expecting it until it comes.
   keyboard.cursorReport.reset();
   keyboard.decoder.expectCursorReport = true;
-  writeTerminal("\033[6n");
+  writeTerminal(cursorPositionQuery());
   Clock::time_point deadline = Clock::now() + cursorReportTimeout;
   for (;;) {
     readReadyBytes();

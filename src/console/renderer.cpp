@@ -32,6 +32,11 @@ std::array<GlyphBytes, 256> buildGlyphTable() {
   return table;
 }
 
+// Only to a terminal that takes it: to others it means nothing, or shows as text.
+void appendCursorStyleIfTaken(std::string& out, int style) {
+  if (terminal().takesCursorShape) appendCursorStyle(out, style);
+}
+
 const GlyphBytes& glyphBytes(std::uint8_t code) {
   static const std::array<GlyphBytes, 256> table = buildGlyphTable();
   return table[code];
@@ -301,7 +306,7 @@ void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
     return;
   }
   int style = screen.cursorShape == CursorShape::insert ? blockCursor : underlineCursor;
-  if (state.cursorStyle != style) appendCursorStyle(frame, style);
+  if (state.cursorStyle != style) appendCursorStyleIfTaken(frame, style);
   state.cursorStyle = style;
   if (state.cursorVisibility != Known::shown) appendCursorVisible(frame, true);
   state.cursorVisibility = Known::shown;
@@ -419,7 +424,7 @@ void renderLastFrame() {
   renderFrame();
   if (!terminal().showsScreen) return;
   frame.clear();
-  appendCursorStyle(frame, terminalDefaultCursor);
+  appendCursorStyleIfTaken(frame, terminalDefaultCursor);
   appendCursorVisible(frame, true);
   writeTerminal(frame);
   state.cursorStyle = terminalDefaultCursor;

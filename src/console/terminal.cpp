@@ -12,6 +12,7 @@
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
 #include "base/text.hpp"
+#include "console/terminalSequences.hpp"
 
 namespace {
 
@@ -20,10 +21,6 @@ ConsoleSetup setup;
 std::string outputBuffer;
 
 constexpr std::size_t outputBufferLimit = 64 * 1024;
-
-// The full scroll region (kept cursor), a visible cursor; the default cursor shape.
-constexpr char restoreBytes[] = "\0337\033[r\0338\033[?25h";
-constexpr char defaultShapeBytes[] = "\033[0 q";
 
 // Whether a descriptor is the controlling terminal itself: a terminal whose session can be asked
 // for only from inside that session.
@@ -153,9 +150,12 @@ void readWindowSize() {
 void restoreTerminalFromSignal() {
   if (theTerminal.fd < 0) return;
   if (theTerminal.showsScreen) {
-    ssize_t ignored = write(theTerminal.fd, restoreBytes, sizeof restoreBytes - 1);
-    if (theTerminal.takesCursorShape)
-      ignored = write(theTerminal.fd, defaultShapeBytes, sizeof defaultShapeBytes - 1);
+    std::string_view restore = scrollRegionAndCursorRestore();
+    ssize_t ignored = write(theTerminal.fd, restore.data(), restore.size());
+    if (theTerminal.takesCursorShape) {
+      std::string_view shape = defaultCursorStyle();
+      ignored = write(theTerminal.fd, shape.data(), shape.size());
+    }
     (void)ignored;
   }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);

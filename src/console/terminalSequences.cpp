@@ -1,8 +1,11 @@
+// Every escape sequence that the program writes to a terminal, spelled once: the cursor's moves,
+// shape and visibility, the erasures, the scroll region and the attributes that frames are made
+// of, the query for the cursor's place, and the fixed bytes that give a terminal back from a
+// signal handler. The renderer, the terminal and the keyboard write them by these names.
+
 #include "console/terminalSequences.hpp"
 
 #include <charconv>
-
-#include "console/terminal.hpp"
 
 namespace {
 
@@ -62,12 +65,16 @@ void appendCursorVisible(std::string& out, bool visible) {
   out += visible ? "\033[?25h" : "\033[?25l";
 }
 
-// Only to a terminal that takes it: to others it means nothing, or shows as text.
 void appendCursorStyle(std::string& out, int style) {
-  if (!terminal().takesCursorShape) return;
   out += "\033[";
   appendNumber(out, style);
   out += " q";
 }
 
 void appendPlainAttributes(std::string& out) { out += "\033[0m"; }
+
+std::string_view cursorPositionQuery() { return "\033[6n"; }
+
+std::string_view scrollRegionAndCursorRestore() { return "\0337\033[r\0338\033[?25h"; }
+
+std::string_view defaultCursorStyle() { return "\033[0 q"; }
