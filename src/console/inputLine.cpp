@@ -9,6 +9,7 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "console/lineEditor.hpp"
+#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
@@ -111,12 +112,15 @@ void show(Entry& entry) {
   if (entry.display) showLine(*entry.display, entry.editor);
 }
 
-// The next key from the console: the cursor is shown in the mode's shape while the entry waits.
+// The next key from the console: the cursor is shown in the mode's shape while the entry waits,
+// at once, and hidden again at once when the key has come.
 KeyCode nextConsoleKey(Entry& entry) {
   if (!entry.pendingKey.empty()) return std::exchange(entry.pendingKey, KeyCode{});
   showCursor(entry.editor.insertMode ? CursorShape::insert : CursorShape::normal);
+  renderFrame();
   KeyCode key = entry.keys.waitKey();
   hideCursor();
+  renderFrame();
   return key;
 }
 

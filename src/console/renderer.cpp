@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
@@ -215,7 +216,6 @@ struct RendererState {
   bool directOutput = false;
   bool haveFrameTime = false;
   long long frameTime = 0;
-  bool bellOwed = false;  // the bell rings with the next frame
   double byteCredit = byteAllowance;
   long long creditTime = 0;
 };
@@ -241,7 +241,8 @@ bool anyMarked(const std::array<bool, maxScreenRows>& rows) {
 
 bool modelChangedSinceFrame() {
   const TextScreen& screen = textScreen();
-  return screen.scrollsSinceFrame > 0 || anyMarked(screen.rowChanged) || anyMarked(state.rowToLook);
+  return screen.scrollsSinceFrame > 0 || screen.bellsSinceFrame > 0 ||
+         anyMarked(screen.rowChanged) || anyMarked(state.rowToLook);
 }
 
 void dropModelChanges() {
@@ -347,8 +348,8 @@ void composeFrame(const TextScreen& screen) {
   placeTerminalCursor(screen, rows, columns);
 }
 
-// The model as differences against what the terminal shows, and the bell when one is owed; after
-// direct output only the bell.
+// The model as differences against what the terminal shows, and a bell when the model counted any
+// since the last frame (one a frame, however many); after direct output only the bell.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
@@ -357,9 +358,9 @@ void drawFrame(long long now) {
   frame.clear();
   frameStarted = false;
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
+  bool ringBell = screen.bellsSinceFrame > 0;
   dropModelChanges();
-  if (state.bellOwed) frame += '\a';
-  state.bellOwed = false;
+  if (ringBell) frame += '\a';
   if (frame.empty()) return;
   writeTerminal(frame);
   refillByteCredit(now);
@@ -382,7 +383,6 @@ void noteTerminalContinued() {
 void renderFrame() {
   if (!terminal().showsScreen) {
     dropModelChanges();
-    state.bellOwed = false;
     return;
   }
   drawFrame(monotonicNow());
@@ -396,8 +396,7 @@ void renderFrameIfDue() {
 }
 
 std::optional<std::chrono::nanoseconds> timeToFrameDue() {
-  if (!terminal().showsScreen || (!modelChangedSinceFrame() && !state.bellOwed))
-    return std::nullopt;
+  if (!terminal().showsScreen || !modelChangedSinceFrame()) return std::nullopt;
   return std::chrono::nanoseconds(nanosecondsUntilDue(monotonicNow()));
 }
 
@@ -413,14 +412,13 @@ int renderFrameBeforeWait() {
   return -1;
 }
 
-void ringBellWithNextFrame() { state.bellOwed = true; }
-
 void takeTerminalSignals() {
   if (takeContinueSignal()) noteTerminalContinued();
   if (takeResizeSignal()) noteTerminalResized();
 }
 
 void renderLastFrame() {
+  if (!textScreen().firstUseDone) return;
   renderFrame();
   if (!terminal().showsScreen) return;
   frame.clear();
@@ -449,6 +447,19 @@ void noteTerminalResized() {
 }
 
 void noteDirectOutput() { state.directOutput = true; }
+
+void writeConsoleDirect(std::string_view bytes) {
+  renderFrame();
+  writeStandardOutput(bytes);
+  flushStandardOutput();
+  noteDirectOutput();
+  int lineEnds = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
+       at = bytes.find("\r\n", at + 2)) {
+    ++lineEnds;
+  }
+  followDirectLineEnds(lineEnds);
+}
 
 void startRenderer() {
   state = RendererState{};

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/errorTrap.hpp"
-#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 
 namespace {
@@ -13,6 +12,7 @@ TextScreen screen;
 
 constexpr int tabWidth = 8;
 constexpr int scrollCountLimit = 1 << 20;  // far beyond any frame's needs; keeps the count bounded
+constexpr int bellCountLimit = 1 << 20;    // the same for the bells
 
 int echoes = 0;
 
@@ -224,13 +224,10 @@ void printToStream(const Text& text) {
   writeTextToStream(text);
 }
 
-// After output that bypassed the model: the cursor moves down a row for each line end.
-void noteDirectLineEnd() {
-  if (!outputOnScreen()) {
-    screen.outputColumn = 0;
-    return;
-  }
-  advanceLine();
+// The marks of cells and scrolls; the bells stay for the next frame.
+void clearRowMarks() {
+  screen.rowChanged.fill(false);
+  screen.scrollsSinceFrame = 0;
 }
 
 }  // namespace
@@ -307,48 +304,34 @@ void writeText(const Text& text) {
   writeTextOnScreen(text);
 }
 
-// On the console the bell rings with the next frame, so that a schedule full of bells cannot flood
-// the terminal; a redirected standard output gets it as a byte, in order with the rest.
+// On the console the bell is counted for the next frame to ring, so that a schedule full of bells
+// cannot flood the terminal; a redirected standard output gets it as a byte, in order with the
+// rest.
 void soundBell() {
   if (consoleSetup().outputIsConsole) {
-    ringBellWithNextFrame();
+    if (screen.bellsSinceFrame < bellCountLimit) ++screen.bellsSinceFrame;
     return;
   }
   writeStandardOutput("\a");
   flushStandardOutput();
 }
 
-// Both act on the terminal at once: the program waits for a key or hands the terminal to a command
-// right after showing the cursor.
 void showCursor(CursorShape shape) {
   firstUse();
   screen.cursorShown = true;
   screen.cursorShape = shape;
-  renderFrame();
 }
 
-void hideCursor() {
-  screen.cursorShown = false;
-  renderFrame();
-}
+void hideCursor() { screen.cursorShown = false; }
 
-void takeOverCursor(std::optional<CursorReport> position) {
+void takeOverCursor(int row, int column) {
   firstUse();
-  if (position) {
-    screen.cursorRow = clampedTo(position->row, screen.screenRows);
-    screen.cursorColumn = clampedTo(position->column, screen.screenColumns);
-  }
+  screen.cursorRow = clampedTo(row, screen.screenRows);
+  screen.cursorColumn = clampedTo(column, screen.screenColumns);
   screen.cursorShown = false;
   for (ScreenCell& cell : screen.cells) cell.foreign = true;
-  clearChangeMarks();
-  forgetTerminalContent();
+  clearRowMarks();
   if (screen.cursorRow > screen.regionBottom) advanceLine();
-}
-
-void restoreScreenAtEnd() {
-  if (!screen.firstUseDone) return;
-  renderLastFrame();
-  screen.cursorShown = true;
 }
 
 void placeCursor(int row, int column) {
@@ -356,20 +339,19 @@ void placeCursor(int row, int column) {
   screen.cursorColumn = static_cast<std::uint8_t>(column);
 }
 
-void writeConsoleDirect(std::string_view bytes) {
-  renderFrame();
-  writeStandardOutput(bytes);
-  flushStandardOutput();
-  noteDirectOutput();
-  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
-       at = bytes.find("\r\n", at + 2)) {
-    noteDirectLineEnd();
+void followDirectLineEnds(int count) {
+  for (int line = 0; line < count; ++line) {
+    if (outputOnScreen()) {
+      advanceLine();
+    } else {
+      screen.outputColumn = 0;
+    }
   }
 }
 
 void clearChangeMarks() {
-  screen.rowChanged.fill(false);
-  screen.scrollsSinceFrame = 0;
+  clearRowMarks();
+  screen.bellsSinceFrame = 0;
 }
 
 ScreenEcho::ScreenEcho() { ++echoes; }

@@ -1,12 +1,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
-#include "console/keyDecoder.hpp"
 
 // One cell of the text screen. A foreign cell holds content that the program did not write (what
 // the terminal showed at start, what a command left on it): the renderer never paints it until the
@@ -24,7 +22,9 @@ inline constexpr int maxScreenColumns = 80;
 inline constexpr int maxScreenRows = 25;
 
 // The one console screen: W columns by H rows, counted from 1; rows regionTop..regionBottom
-// scroll, row H never does. The model is the single source of truth; the renderer shows it.
+// scroll, row H never does. The model is the single source of truth; the renderer shows it. The
+// model only changes and marks what changed (rows, scrolls, bells) for the next frame; whoever
+// needs the terminal to show it at once asks the renderer.
 struct TextScreen {
   std::uint8_t screenColumns = 80;
   std::uint8_t screenRows = 25;
@@ -42,7 +42,8 @@ struct TextScreen {
   std::array<ScreenCell, maxScreenColumns * maxScreenRows> cells{};
   std::array<bool, maxScreenRows> rowChanged{};  // rows written since the last frame
   int scrollsSinceFrame = 0;                     // region scrolls since the last frame
-  int outputColumn = 0;  // redirected output: columns written since the last line end
+  int bellsSinceFrame = 0;  // bells sounded on the console since the last frame
+  int outputColumn = 0;     // redirected output: columns written since the last line end
 
   ScreenCell& cell(int row, int column) {
     return cells[(row - 1) * maxScreenColumns + (column - 1)];
@@ -70,10 +71,9 @@ void showCursor(CursorShape shape = CursorShape::normal);
 void hideCursor();
 
 // After a command ran: what it left on the terminal is foreign, and the next output continues
-// where it left the cursor, as the terminal reports it (none: where the model's cursor stands).
-void takeOverCursor(std::optional<CursorReport> position);
-
-void restoreScreenAtEnd();
+// where it left the cursor: at the row and column that the terminal reports, clamped to the
+// screen (a caller without a report passes the model's own cursor).
+void takeOverCursor(int row, int column);
 
 // The line editor's echo: while one stands, writing goes to the screen even when standard output
 // is redirected, as typing shows where it is typed.
@@ -88,10 +88,10 @@ struct ScreenEcho {
 // does within the line it shows.
 void placeCursor(int row, int column);
 
-// Output straight to standard output, past the screen model, after the renderer's last frame
-// (the fatal report, the key prompt, "*Break*"). The model's cursor moves down a row at each of its
-// line ends.
-void writeConsoleDirect(std::string_view bytes);
+// Output went straight to standard output, past the model (writeConsoleDirect), with `count` line
+// ends: the model's cursor moves down a row for each (on redirected output the column count of
+// printText starts afresh).
+void followDirectLineEnds(int count);
 
-// The renderer has drawn the model: the change marks start afresh.
+// The renderer has drawn the model: the change marks (the bells too) start afresh.
 void clearChangeMarks();

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
@@ -94,7 +95,11 @@ struct TerminalHandOver {
   }
   ~TerminalHandOver() {
     enterRawMode();
-    takeOverCursor(askCursorPosition());
+    std::optional<CursorReport> position = askCursorPosition();
+    const TextScreen& screen = textScreen();
+    takeOverCursor(position ? position->row : screen.cursorRow,
+                   position ? position->column : screen.cursorColumn);
+    forgetTerminalContent();
     ignoreInterrupts(false);
   }
   TerminalHandOver(const TerminalHandOver&) = delete;

@@ -80,7 +80,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   if (end.code < firstStartUpFailure) {
     const ConsoleSetup& setup = consoleSetup();
     if (end.code != 0 && setup.inputIsConsole && setup.outputIsConsole) keyPrompt();
-    restoreScreenAtEnd();
+    renderLastFrame();
   }
   restoreTerminalFromSignal();
   leaveRawMode();
