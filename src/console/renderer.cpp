@@ -52,7 +52,7 @@ void appendGlyph(std::string& out, std::uint8_t code) {
 // 32), or unknown for a cell that it did not draw; and where the terminal's cursor stands.
 struct DrawnCell {
   std::uint8_t code = 32;
-  bool known = false;
+  bool codeKnown = false;  // false: not drawn by the renderer, or forgotten since
 };
 
 struct TerminalView {
@@ -79,13 +79,13 @@ std::uint8_t shownCode(const ScreenCell& cell) {
 }
 
 bool needsPaint(const ScreenCell& cell, const DrawnCell& drawn) {
-  return !cell.foreign && (!drawn.known || drawn.code != shownCode(cell));
+  return !cell.foreign && (!drawn.codeKnown || drawn.code != shownCode(cell));
 }
 
 bool isOwnBlank(const ScreenCell& cell) { return !cell.foreign && shownCode(cell) == 32; }
 
 bool showsModel(const ScreenCell& cell, const DrawnCell& drawn) {
-  return !cell.foreign && drawn.known && drawn.code == shownCode(cell);
+  return !cell.foreign && drawn.codeKnown && drawn.code == shownCode(cell);
 }
 
 // After a glyph in the terminal's last column the cursor waits there to wrap: its place is then
@@ -205,12 +205,13 @@ constexpr long long frameInterval = nanosecondsPerSecond / 60;
 constexpr double byteRate = 20'000;  // bytes a second
 constexpr double byteAllowance = 4'000;
 
-enum class Known { no, hidden, shown };
+enum class CursorVisibility { unknown, hidden, shown };
 
 struct RendererState {
   TerminalView view;
-  std::array<bool, maxScreenRows> rowToLook{};  // rows to compare whatever the model's marks say
-  Known cursorVisibility = Known::no;
+  std::array<bool, maxScreenRows>
+      rowsToCompare{};  // rows to compare whatever the model's marks say
+  CursorVisibility cursorVisibility = CursorVisibility::unknown;
   int cursorStyle = -1;  // the last DECSCUSR sent; -1 when unknown
   bool attributesPlain = false;
   bool directOutput = false;
@@ -231,7 +232,7 @@ long long monotonicNow() {
 }
 
 void forgetView() {
-  for (DrawnCell& cell : state.view.cells) cell.known = false;
+  for (DrawnCell& cell : state.view.cells) cell.codeKnown = false;
   state.view.cursorKnown = false;
 }
 
@@ -242,12 +243,12 @@ bool anyMarked(const std::array<bool, maxScreenRows>& rows) {
 bool modelChangedSinceFrame() {
   const TextScreen& screen = textScreen();
   return screen.scrollsSinceFrame > 0 || screen.bellsSinceFrame > 0 ||
-         anyMarked(screen.rowChanged) || anyMarked(state.rowToLook);
+         anyMarked(screen.rowChanged) || anyMarked(state.rowsToCompare);
 }
 
 void dropModelChanges() {
   clearChangeMarks();
-  state.rowToLook.fill(false);
+  state.rowsToCompare.fill(false);
 }
 
 // Before the first byte of a frame: the cursor hidden while cells are painted, and plain
@@ -255,9 +256,9 @@ void dropModelChanges() {
 void startOutput() {
   if (frameStarted) return;
   frameStarted = true;
-  if (state.cursorVisibility != Known::hidden) {
+  if (state.cursorVisibility != CursorVisibility::hidden) {
     appendCursorVisible(frame, false);
-    state.cursorVisibility = Known::hidden;
+    state.cursorVisibility = CursorVisibility::hidden;
   }
   if (!state.attributesPlain) {
     appendPlainAttributes(frame);
@@ -273,7 +274,7 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
   TerminalView& view = state.view;
   if (bottom <= top) {  // a terminal of one row has no region to scroll: draw it all again
     forgetView();
-    state.rowToLook.fill(true);
+    state.rowsToCompare.fill(true);
     return;
   }
   int count = std::min(scrolls, bottom - top + 1);
@@ -292,7 +293,7 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
   }
   // Rows that came up from below a short terminal's last row were never drawn.
   for (int row = std::max(top, bottom - scrolls + 1); row <= bottom; ++row)
-    state.rowToLook[row - 1] = true;
+    state.rowsToCompare[row - 1] = true;
 }
 
 // The terminal's cursor at the model's, in its shape, visible only when the model shows it.
@@ -302,15 +303,15 @@ void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
       {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
   moveTerminalCursor(state.view, screen, row, column, frame);
   if (!screen.cursorShown) {
-    if (state.cursorVisibility != Known::hidden) appendCursorVisible(frame, false);
-    state.cursorVisibility = Known::hidden;
+    if (state.cursorVisibility != CursorVisibility::hidden) appendCursorVisible(frame, false);
+    state.cursorVisibility = CursorVisibility::hidden;
     return;
   }
   int style = screen.cursorShape == CursorShape::insert ? blockCursor : underlineCursor;
   if (state.cursorStyle != style) appendCursorStyleIfTaken(frame, style);
   state.cursorStyle = style;
-  if (state.cursorVisibility != Known::shown) appendCursorVisible(frame, true);
-  state.cursorVisibility = Known::shown;
+  if (state.cursorVisibility != CursorVisibility::shown) appendCursorVisible(frame, true);
+  state.cursorVisibility = CursorVisibility::shown;
 }
 
 // The byte budget, refilled for the time since it was last looked at.
@@ -340,7 +341,7 @@ void composeFrame(const TextScreen& screen) {
 
   if (screen.scrollsSinceFrame > 0) scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
   for (int row = 1; row <= rows; ++row) {
-    if (!screen.rowChanged[row - 1] && !state.rowToLook[row - 1]) continue;
+    if (!screen.rowChanged[row - 1] && !state.rowsToCompare[row - 1]) continue;
     if (!rowDiffers(state.view, screen, row, columns)) continue;
     startOutput();
     paintRow(state.view, screen, row, columns, frame);
@@ -372,7 +373,7 @@ void drawFrame(long long now) {
 void noteTerminalContinued() {
   enterRawMode();
   noteTerminalResized();
-  state.cursorVisibility = Known::no;
+  state.cursorVisibility = CursorVisibility::unknown;
   state.cursorStyle = -1;
   state.attributesPlain = false;
   state.haveFrameTime = false;
@@ -426,13 +427,13 @@ void renderLastFrame() {
   appendCursorVisible(frame, true);
   writeTerminal(frame);
   state.cursorStyle = terminalDefaultCursor;
-  state.cursorVisibility = Known::shown;
+  state.cursorVisibility = CursorVisibility::shown;
 }
 
 void forgetTerminalContent() {
-  state.rowToLook.fill(false);
+  state.rowsToCompare.fill(false);
   forgetView();
-  state.cursorVisibility = Known::no;
+  state.cursorVisibility = CursorVisibility::unknown;
   state.cursorStyle = -1;
   state.attributesPlain = false;
   // The first frame after a command is due at once, so that what the program prints right after
@@ -443,7 +444,7 @@ void forgetTerminalContent() {
 void noteTerminalResized() {
   readWindowSize();
   forgetView();
-  state.rowToLook.fill(true);
+  state.rowsToCompare.fill(true);
 }
 
 void noteDirectOutput() { state.directOutput = true; }

@@ -27,13 +27,13 @@ constexpr std::size_t outputBufferLimit = 64 * 1024;
 bool isConsole(int fd) { return isatty(fd) == 1 && tcgetsid(fd) >= 0; }
 
 void onCrash(int number) {
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   setSignalAction(number, signalAction(SIG_DFL));
   raise(number);
 }
 
 void onTerminate() {
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   std::abort();
 }
 
@@ -55,7 +55,7 @@ void handleStop(int number, void (*handler)(int)) {
 // goes on as a continue would.
 void onStop(int number) {
   int savedErrno = errno;
-  if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) restoreTerminalFromSignal();
+  if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) giveTerminalBack();
   handleStop(number, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -147,7 +147,7 @@ void readWindowSize() {
   }
 }
 
-void restoreTerminalFromSignal() {
+void giveTerminalBack() {
   if (theTerminal.fd < 0) return;
   if (theTerminal.showsScreen) {
     std::string_view restore = scrollRegionAndCursorRestore();

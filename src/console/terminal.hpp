@@ -63,7 +63,7 @@ void readWindowSize();
 // The terminal's settings, a visible cursor in its default shape and the full scroll region, from
 // inside a signal handler (async-signal-safe). A terminal that is not drawn on gets its settings
 // only, and one that takes no cursor shape no shape.
-void restoreTerminalFromSignal();
+void giveTerminalBack();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.
 void writeStandardOutput(std::string_view bytes);

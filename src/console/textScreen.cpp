@@ -176,19 +176,19 @@ std::uint8_t clampedTo(int value, int last) {
 
 // The screen's writing when standard output is not the console: the codes go to standard output
 // as bytes, each unchanged except that a line end (10 or 13) is written as 13 10. The model is not
-// touched; outputColumn counts the bytes written since the last line end, for the fit check of
+// touched; redirectedColumn counts the bytes written since the last line end, for the fit check of
 // printText.
 constexpr int columnCountLimit = 1 << 20;  // only the comparison with the row width matters
 
 void streamLineEnd() {
   writeStandardOutput("\r\n");
-  screen.outputColumn = 0;
+  screen.redirectedColumn = 0;
 }
 
 void streamBytes(std::string_view bytes) {
   writeStandardOutput(bytes);
-  std::size_t column = static_cast<std::size_t>(screen.outputColumn) + bytes.size();
-  screen.outputColumn = static_cast<int>(std::min<std::size_t>(column, columnCountLimit));
+  std::size_t column = static_cast<std::size_t>(screen.redirectedColumn) + bytes.size();
+  screen.redirectedColumn = static_cast<int>(std::min<std::size_t>(column, columnCountLimit));
 }
 
 bool isLineEnd(char code) { return code == 10 || code == 13; }
@@ -218,7 +218,7 @@ void writeCodeToStream(std::uint8_t code) {
 
 void printToStream(const Text& text) {
   if (text.empty()) return;
-  int column = screen.outputColumn;
+  int column = screen.redirectedColumn;
   int left = std::max(0, screen.screenColumns - column);
   if (text.size() > static_cast<std::size_t>(left) && column != 0) streamLineEnd();
   writeTextToStream(text);
@@ -344,7 +344,7 @@ void followDirectLineEnds(int count) {
     if (outputOnScreen()) {
       advanceLine();
     } else {
-      screen.outputColumn = 0;
+      screen.redirectedColumn = 0;
     }
   }
 }

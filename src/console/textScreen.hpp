@@ -42,8 +42,8 @@ struct TextScreen {
   std::array<ScreenCell, maxScreenColumns * maxScreenRows> cells{};
   std::array<bool, maxScreenRows> rowChanged{};  // rows written since the last frame
   int scrollsSinceFrame = 0;                     // region scrolls since the last frame
-  int bellsSinceFrame = 0;  // bells sounded on the console since the last frame
-  int outputColumn = 0;     // redirected output: columns written since the last line end
+  int bellsSinceFrame = 0;   // bells sounded on the console since the last frame
+  int redirectedColumn = 0;  // redirected output: columns written since the last line end
 
   ScreenCell& cell(int row, int column) {
     return cells[(row - 1) * maxScreenColumns + (column - 1)];

@@ -82,7 +82,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
     if (end.code != 0 && setup.inputIsConsole && setup.outputIsConsole) keyPrompt();
     renderLastFrame();
   }
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   leaveRawMode();
   flushStandardOutput();
   return end.exitCode;

@@ -345,7 +345,7 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
 
   // From a signal handler: the full scroll region with the cursor kept, the cursor visible in the
   // default shape, and no other byte.
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   EXPECT_EQ(probe.take(), "\0337\033[r\0338\033[?25h\033[0 q");
 }
 
@@ -359,7 +359,7 @@ TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
   renderFrame();
   printAt(6, 3, "last words");
   renderLastFrame();
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   std::string bytes = probe.take();
   EXPECT_EQ(bytes.find(" q"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("last words"), std::string::npos);
@@ -377,7 +377,7 @@ TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   EXPECT_FALSE(timeToFrameDue());
   renderFrameBeforeWait();  // as a wait for a key begins
   renderLastFrame();
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   EXPECT_EQ(probe.take(), "");
 }
 

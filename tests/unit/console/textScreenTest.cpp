@@ -387,13 +387,13 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
 
 TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
   printText(std::string(70, 'a'));
-  EXPECT_EQ(textScreen().outputColumn, 70);
+  EXPECT_EQ(textScreen().redirectedColumn, 70);
   printText(std::string(10, 'b'));
-  EXPECT_EQ(textScreen().outputColumn, 80);
+  EXPECT_EQ(textScreen().redirectedColumn, 80);
   printText("c");
-  EXPECT_EQ(textScreen().outputColumn, 1);
+  EXPECT_EQ(textScreen().redirectedColumn, 1);
   printText(std::string(100, 'd'));
-  EXPECT_EQ(textScreen().outputColumn, 100) << "no wrapping in a stream";
+  EXPECT_EQ(textScreen().redirectedColumn, 100) << "no wrapping in a stream";
   printText("e");
   printText(" f");
   EXPECT_EQ(written(), std::string(70, 'a') + std::string(10, 'b') + "\r\nc\r\n" +
