@@ -1,3 +1,7 @@
+// The one error trap of the run: the outermost service call gives an error the place of the
+// program's call, enters the installed handler on top of the suspended procedure, or ends the
+// program with the fatal report; retryFailedStatement unwinds to the failed call and runs it again.
+
 #include "base/errorTrap.hpp"
 
 #include <cmath>

@@ -1,3 +1,8 @@
+// How the program ends: every end (endProgram, the fatal report, the break, a start-up failure) is
+// thrown as a ProgramEnd for the program's entry to take, and here are the texts that the end
+// shows: the fatal report with its message and code place, "*Break*", the key prompt and the
+// start-up failure's line.
+
 #include "base/programEnd.hpp"
 
 #include <cstdio>

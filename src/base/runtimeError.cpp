@@ -1,3 +1,6 @@
+// A service's failure as it is raised (throwError), and the place of the program's call that the
+// fatal report names: a digest of the call's source file and its line.
+
 #include "base/runtimeError.hpp"
 
 #include <string_view>

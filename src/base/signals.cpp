@@ -1,3 +1,8 @@
+// The signals as the program takes them: their handlers only set a flag and write a byte to the
+// wake pipe, so that a blocking wait returns and the program looks at the flags in its own time
+// (the break key, an end request, a resize, a continue after a stop). Also the one helper through
+// which every signal action of the timer, the terminal code and the interpreter is set.
+
 #include "base/signals.hpp"
 
 #include <fcntl.h>

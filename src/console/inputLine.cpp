@@ -1,3 +1,7 @@
+// Line input: shows the prompt, lets the user type and edit one line in the line editor while it is
+// echoed on the screen (or read from redirected standard input), and gives the value that the line
+// holds, asking again with "Redo from start" for a line that holds more than one.
+
 #include "console/inputLine.hpp"
 
 #include <algorithm>

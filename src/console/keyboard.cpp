@@ -1,3 +1,8 @@
+// The keyboard: the bytes that the terminal sends, decoded into the keyboard buffer, taken as keys
+// by polls and waits that also look at the signals, draw the frames that fall due and end the
+// program when an end was asked for or the terminal hung up; redirected standard input as keys;
+// and the question to the terminal where its cursor stands.
+
 #include "console/keyboard.hpp"
 
 #include <poll.h>
@@ -15,9 +20,6 @@
 #include "console/terminal.hpp"
 #include "console/terminalSequences.hpp"
 
-// The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
-// the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,6 +31,8 @@ constexpr auto burstGap = std::chrono::milliseconds(25);
 constexpr auto cursorReportTimeout = std::chrono::milliseconds(200);
 constexpr auto longSleep = std::chrono::milliseconds(17);
 
+// The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
+// the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
 struct Keyboard {
   KeyDecoder decoder;
   std::deque<BiosKey> keys;

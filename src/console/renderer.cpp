@@ -1,3 +1,8 @@
+// The renderer: shows the screen model on the terminal as frames, each the differences between the
+// model and what the renderer knows the terminal shows, paced by a frame interval and a byte
+// budget; it rings the bells that the model counted, follows resizes and stops, writes output past
+// the model, and gives the terminal its cursor back at the end.
+
 #include "console/renderer.hpp"
 
 #include <algorithm>

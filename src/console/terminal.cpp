@@ -1,3 +1,7 @@
+// The controlling terminal: opening it at start, its raw mode and its start settings, its size,
+// the writes to it (a failure with EIO is a hang-up), the buffered standard output, and giving it
+// back, also from the crash and stop handlers, before the process dies or stops.
+
 #include "console/terminal.hpp"
 
 #include <fcntl.h>

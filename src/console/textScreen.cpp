@@ -1,3 +1,8 @@
+// The screen model: the cells, the cursor and the scroll region of the one console screen, changed
+// by the screen's operations by the rules of the PC's text screen, with the rows, scrolls and bells
+// marked for the renderer's next frame; on redirected standard output the same operations write
+// bytes instead. Nothing here writes to the terminal.
+
 #include "console/textScreen.hpp"
 
 #include <algorithm>
