@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/errorTrap.hpp"
 #include "console/terminal.hpp"
