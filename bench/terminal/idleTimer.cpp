@@ -8,7 +8,7 @@
 ProgramSetup idleTimer(const ScratchFolder& folder) {
   auto eventSecond = static_cast<long long>(std::floor(secondsSinceMidnightUtc())) + 12 * 3600;
   writeFileBytes(folder / "tarnwick.cfg",
-                 scheduleFileText({timeOfDayText(eventSecond), "echo", "C:\\", "Y"}));
+                 scheduleFileText({timeTextOfSeconds(eventSecond), "echo", "C:\\", "Y"}));
   return timerInFolder(folder);
 }
 

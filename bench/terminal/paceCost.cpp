@@ -143,8 +143,8 @@ LaunchDelays launchDelays(const std::string& pace) {
   Clock::time_point secondStart = steadyNow + std::chrono::duration_cast<Clock::duration>(
                                                   std::chrono::duration<double>(toSecondStart));
   writeFileBytes(folder / "tarnwick.cfg",
-                 scheduleFileText(
-                     {timeOfDayText(eventSecond), "printf x > " + commandStart.path, "C:\\", "n"}));
+                 scheduleFileText({timeTextOfSeconds(eventSecond),
+                                   "printf x > " + commandStart.path, "C:\\", "n"}));
   ProgramSetup setup = timerInFolder(folder);
   addEnvironment(setup, {{"TARNWICK_PACE", pace}});
 

@@ -1,3 +1,7 @@
+// The one error trap of the run: the outermost service call gives an error the place of the
+// program's call, enters the installed handler on top of the suspended procedure, or ends the
+// program with the fatal report; retryFailedStatement unwinds to the failed call and runs it again.
+
 #include "base/errorTrap.hpp"
 
 #include <cmath>
@@ -129,5 +133,3 @@ std::int16_t singleToInteger(float value, CallSite site) {
     return static_cast<std::int16_t>(rounded);
   });
 }
-
-void throwError(std::uint16_t code) { throw RuntimeError{code, {}}; }

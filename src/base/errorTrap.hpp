@@ -23,6 +23,7 @@ using ErrorHandler = void (*)();
 // The trap as the program starts: no handler, no error being handled.
 void startErrorTrap();
 
+// The handler that the errors of the run enter from now on (nullptr: none, every error is fatal).
 void installHandler(ErrorHandler handler);
 
 // The number of the error being handled, 0 when there is none.

@@ -1,12 +1,11 @@
+// How the program ends: every end (endProgram, the fatal report, the break, a start-up failure) is
+// thrown as a ProgramEnd for the program's entry to take, and here are the texts that the end
+// shows: the fatal report with its message and code place, "*Break*", the key prompt and the
+// start-up failure's line.
+
 #include "base/programEnd.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
@@ -89,69 +88,7 @@ std::string addressText(CodePlace place) {
   return text;
 }
 
-// Signals arrive here: flags for the program to look at, and a byte on the wake pipe so that a
-// blocking wait returns to look at them. A wait empties the pipe before it looks at the flags, so
-// that a signal that comes after the look still wakes the wait.
-std::atomic<bool> breakArrived{false};
-std::atomic<bool> resizeArrived{false};
-std::atomic<bool> endArrived{false};
-std::atomic<bool> continueArrived{false};
-int wakePipe[2] = {-1, -1};
-
-void wake() {
-  if (wakePipe[1] >= 0) {
-    int savedErrno = errno;
-    char byte = 1;
-    ssize_t ignored = write(wakePipe[1], &byte, 1);
-    (void)ignored;
-    errno = savedErrno;
-  }
-}
-
-void onBreak(int) {
-  breakArrived = true;
-  wake();
-}
-
-void onResize(int) {
-  resizeArrived = true;
-  wake();
-}
-
-void onEnd(int) {
-  endArrived = true;
-  wake();
-}
-
-void onContinue(int) {
-  continueArrived = true;
-  wake();
-}
-
-void handle(int number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns to look at the signal
-  sigaction(number, &action, nullptr);
-}
-
 }  // namespace
-
-CodePlace codePlaceOf(const CallSite& site) {
-  // The segment is a 16-bit FNV-1a digest of the file's base name, so that it does not depend on
-  // the folder the build ran in.
-  std::string_view file = site.file_name();
-  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
-    file.remove_prefix(slash + 1);
-  std::uint32_t hash = 2166136261u;
-  for (char c : file) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return CodePlace{static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFu)),
-                   static_cast<std::uint16_t>(site.line() & 0xFFFFu)};
-}
 
 void endProgram(CallSite site) { throw ProgramEnd{0, codePlaceOf(site), 0, {}}; }
 
@@ -186,41 +123,3 @@ std::string startUpFailureText(const ProgramEnd& end, const char* program) {
 }
 
 const char* keyPromptText() { return messageText(keyPromptMessage); }
-
-void installSignalHandlers() {
-  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wakePipe[0] = wakePipe[1] = -1;
-  }
-  handle(SIGINT, onBreak);
-  handle(SIGWINCH, onResize);
-  handle(SIGTERM, onEnd);
-  handle(SIGHUP, onEnd);
-  handle(SIGQUIT, onEnd);
-  handle(SIGCONT, onContinue);
-  handle(SIGPIPE, SIG_IGN);
-  handle(SIGXFSZ, SIG_IGN);  // a file-size limit makes the write fail (disk full), not the program
-}
-
-int signalWakeFd() { return wakePipe[0]; }
-
-void clearSignalWake() {
-  char bytes[64];
-  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {}
-}
-
-bool takeBreakSignal() { return breakArrived.exchange(false); }
-
-bool takeResizeSignal() { return resizeArrived.exchange(false); }
-
-bool takeContinueSignal() { return continueArrived.exchange(false); }
-
-bool endRequested() { return endArrived.load(); }
-
-void checkEndRequest() {
-  if (endArrived.load()) endProgram();
-}
-
-void ignoreInterrupts(bool ignore) {
-  handle(SIGINT, ignore ? SIG_IGN : onBreak);
-  handle(SIGQUIT, ignore ? SIG_IGN : onEnd);
-}

@@ -37,33 +37,3 @@ std::string startUpFailureText(const ProgramEnd& end, const char* program);
 
 // "Hit any key to return to system".
 const char* keyPromptText();
-
-// Signals as the program sees them: SIGINT stands for the Ctrl+Break key; SIGTERM, SIGHUP and
-// SIGQUIT end the program as endProgram does; SIGWINCH tells that the terminal changed its size;
-// SIGCONT that the program goes on after a stop.
-void installSignalHandlers();
-
-// Readable while a signal has arrived since the last clearSignalWake (for poll).
-int signalWakeFd();
-
-// Empties the wake descriptor. A wait does so before it looks at the signals, so that one that
-// arrives after the look still ends the wait.
-void clearSignalWake();
-
-// A SIGINT arrived since the last call.
-bool takeBreakSignal();
-
-// A SIGWINCH arrived since the last call.
-bool takeResizeSignal();
-
-// A SIGCONT arrived since the last call.
-bool takeContinueSignal();
-
-// SIGTERM, SIGHUP or SIGQUIT arrived.
-bool endRequested();
-
-// Ends the program as endProgram does when an end was requested.
-void checkEndRequest();
-
-// SIGINT and SIGQUIT ignored (while a command runs) or handled again.
-void ignoreInterrupts(bool ignore);

@@ -62,6 +62,7 @@ struct CodePlace {
   bool operator==(const CodePlace&) const = default;
 };
 
+// The place of a call: a 16-bit digest of its source file's base name and its line.
 CodePlace codePlaceOf(const CallSite& site);
 
 // A failure of a service: the error's code and the place of the program's call that failed.

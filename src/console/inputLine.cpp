@@ -1,3 +1,7 @@
+// Line input: shows the prompt, lets the user type and edit one line in the line editor while it is
+// echoed on the screen (or read from redirected standard input), and gives the value that the line
+// holds, asking again with "Redo from start" for a line that holds more than one.
+
 #include "console/inputLine.hpp"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "console/lineEditor.hpp"
+#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 
@@ -111,12 +116,15 @@ void show(Entry& entry) {
   if (entry.display) showLine(*entry.display, entry.editor);
 }
 
-// The next key from the console: the cursor is shown in the mode's shape while the entry waits.
+// The next key from the console: the cursor is shown in the mode's shape while the entry waits,
+// at once, and hidden again at once when the key has come.
 KeyCode nextConsoleKey(Entry& entry) {
   if (!entry.pendingKey.empty()) return std::exchange(entry.pendingKey, KeyCode{});
   showCursor(entry.editor.insertMode ? CursorShape::insert : CursorShape::normal);
+  renderFrame();
   KeyCode key = entry.keys.waitKey();
   hideCursor();
+  renderFrame();
   return key;
 }
 

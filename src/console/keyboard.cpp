@@ -1,3 +1,8 @@
+// The keyboard: the bytes that the terminal sends, decoded into the keyboard buffer, taken as keys
+// by polls and waits that also look at the signals, draw the frames that fall due and end the
+// program when an end was asked for or the terminal hung up; redirected standard input as keys;
+// and the question to the terminal where its cursor stands.
+
 #include "console/keyboard.hpp"
 
 #include <poll.h>
@@ -10,28 +15,29 @@
 #include <deque>
 
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
-
-// The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
-// the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
+#include "console/terminalSequences.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // pollKey runs every few microseconds; it asks the terminal at most once per interval.
-constexpr auto lookInterval = std::chrono::milliseconds(1);
+constexpr auto terminalReadInterval = std::chrono::milliseconds(1);
 // A pause this long after an ESC or a part of a sequence ends the burst of one key.
 constexpr auto burstGap = std::chrono::milliseconds(25);
 constexpr auto cursorReportTimeout = std::chrono::milliseconds(200);
 constexpr auto longSleep = std::chrono::milliseconds(17);
 
+// The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
+// the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
 struct Keyboard {
   KeyDecoder decoder;
   std::deque<BiosKey> keys;
   std::optional<CursorReport> cursorReport;  // the last report that arrived
-  Clock::time_point lastLook{};
+  Clock::time_point lastTerminalRead{};
   Clock::time_point lastByte{};
 };
 
@@ -76,8 +82,8 @@ void endBurstIfQuiet(Clock::time_point now) {
 }
 
 // Everything that has arrived goes into the buffer: a break first, then the terminal's bytes.
-void look(Clock::time_point now) {
-  keyboard.lastLook = now;
+void bufferArrivedKeys(Clock::time_point now) {
+  keyboard.lastTerminalRead = now;
   if (takeBreakSignal()) keyboard.keys.push_back({0, 0});
   readReadyBytes();
   endBurstIfQuiet(Clock::now());
@@ -87,7 +93,7 @@ enum class Wake { input, timeout, hangUp };
 
 // Signals that a wait for a key looks at, after it has emptied the wake descriptor: an end request
 // or a terminal that has hung up ends the program; a resize or a continue after a stop is noted
-// for the next frame. (The break is a key: look() puts it into the buffer.)
+// for the next frame. (The break is a key: bufferArrivedKeys() puts it into the buffer.)
 void takeWaitSignals() {
   clearSignalWake();
   checkProgramEnd();
@@ -171,7 +177,7 @@ enum class InputState { ready, waiting, breakKey };
 // Whether a byte (or the input's end) can be read, waiting for it when it is not there yet; a
 // wait also ends for a signal. The end signals and the terminal are looked at first. The frame of
 // the screen is drawn before a real wait (and while one lasts, as it falls due).
-InputState lookAtInput(bool breakIsKey) {
+InputState waitForInputByte(bool breakIsKey) {
   takeWaitSignals();
   if (takeBreakSignal() && breakIsKey) return InputState::breakKey;
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
@@ -182,7 +188,7 @@ InputState lookAtInput(bool breakIsKey) {
 
 enum class ReadResult { byte, again, end };
 
-// One byte of standard input, once lookAtInput has found it ready.
+// One byte of standard input, once waitForInputByte has found it ready.
 ReadResult readOneByte(unsigned char& byte) {
   ssize_t count = read(STDIN_FILENO, &byte, 1);
   if (count == 1) return ReadResult::byte;
@@ -199,7 +205,7 @@ KeyCode nextInputKey(bool breakIsKey) {
   flushStandardOutput();
   for (;;) {
     renderFrameIfDue();
-    InputState state = lookAtInput(breakIsKey);
+    InputState state = waitForInputByte(breakIsKey);
     if (state == InputState::breakKey) return KeyCode(2, '\0');
     if (state == InputState::waiting) continue;
     unsigned char byte = 0;
@@ -238,9 +244,9 @@ KeyCode pollKey() {
   checkProgramEnd();
   if (keyboard.keys.empty()) {
     Clock::time_point now = Clock::now();
-    if (now - keyboard.lastLook < lookInterval) return {};
-    look(now);
-    checkProgramEnd();  // the look may have found the terminal hung up
+    if (now - keyboard.lastTerminalRead < terminalReadInterval) return {};
+    bufferArrivedKeys(now);
+    checkProgramEnd();  // the read may have found the terminal hung up
   }
   while (!keyboard.keys.empty()) {
     BiosKey key = takeBufferedKey();
@@ -259,7 +265,7 @@ KeyCode waitKey() {
   if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey(true);
   for (;;) {
     takeWaitSignals();
-    look(Clock::now());
+    bufferArrivedKeys(Clock::now());
     KeyCode key = takeKeyForWait();
     if (!key.empty()) return key;
     // A terminal that has hung up: nobody can type any more.
@@ -275,9 +281,9 @@ void waitForKeyUntil(Clock::time_point deadline) {
   if (!consoleSetup().inputIsConsole) return;
   for (;;) {
     takeWaitSignals();
-    look(Clock::now());
+    bufferArrivedKeys(Clock::now());
     if (!keyboard.keys.empty()) return;
-    checkProgramEnd();  // the look may have found the terminal hung up
+    checkProgramEnd();  // the read may have found the terminal hung up
     // Only a frame of changes: an empty one would hold back the next place's frame.
     if (timeToFrameDue()) renderFrameIfDue();
     Clock::time_point now = Clock::now();
@@ -291,7 +297,7 @@ void waitForKeyUntil(Clock::time_point deadline) {
 
 KeyCode takeWaitingKey() {
   if (!consoleSetup().inputIsConsole) return {};
-  look(Clock::now());
+  bufferArrivedKeys(Clock::now());
   return takeKeyForWait();
 }
 
@@ -315,7 +321,7 @@ void waitAnyKey() {
     clearSignalWake();
     if (endRequested()) return;
     takeTerminalSignals();
-    look(Clock::now());
+    bufferArrivedKeys(Clock::now());
     if (!keyboard.keys.empty()) break;
     if (hungUp() || waitForInput(-1) == Wake::hangUp) return;
   }
@@ -323,7 +329,7 @@ void waitAnyKey() {
   // The rest of the key's sequence is taken too, so that none of it reaches the shell.
   while (burstPending()) {
     if (hungUp() || waitForInput(-1) == Wake::hangUp || endRequested()) return;
-    look(Clock::now());
+    bufferArrivedKeys(Clock::now());
   }
 }
 
@@ -336,7 +342,7 @@ std::optional<CursorReport> askCursorPosition() {
   // decoder goes on expecting it until it comes.
   keyboard.cursorReport.reset();
   keyboard.decoder.expectCursorReport = true;
-  writeTerminal("\033[6n");
+  writeTerminal(cursorPositionQuery());
   Clock::time_point deadline = Clock::now() + cursorReportTimeout;
   for (;;) {
     readReadyBytes();

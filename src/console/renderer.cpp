@@ -1,51 +1,31 @@
+// The renderer: shows the screen model on the terminal as frames, each the differences between the
+// model and what the renderer knows the terminal shows, paced by a frame interval and a byte
+// budget; it rings the bells that the model counted, follows resizes and stops, writes output past
+// the model, and gives the terminal its cursor back at the end.
+
 #include "console/renderer.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/terminal.hpp"
+#include "console/terminalSequences.hpp"
 #include "console/textScreen.hpp"
 
 namespace {
-
-// The VT/xterm control sequences that frames are made of, each spelled here only, and what they
-// cost in bytes, so that the cheapest way can be chosen.
-constexpr int terminalDefaultCursor = 0;
-constexpr int blockCursor = 2;
-constexpr int underlineCursor = 4;
 
 // The UTF-8 bytes of the glyph of a code page 437 code; code 0 is a blank.
 struct GlyphBytes {
   std::uint8_t length = 0;
   char bytes[4] = {};
 };
-void appendNumber(std::string& out, int value) {
-  char digits[12];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
-int digitCount(int value) {
-  int count = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++count;
-  }
-  return count;
-}
-
-// CSI, a number unless it is the sequence's default of 1, and the final byte.
-void appendWithCount(std::string& out, int count, char final) {
-  out += "\033[";
-  if (count != 1) appendNumber(out, count);
-  out += final;
-}
 
 std::array<GlyphBytes, 256> buildGlyphTable() {
   std::array<GlyphBytes, 256> table{};
@@ -58,47 +38,10 @@ std::array<GlyphBytes, 256> buildGlyphTable() {
   return table;
 }
 
-void appendCursorPosition(std::string& out, int row, int column) {
-  out += "\033[";
-  if (row != 1 || column != 1) appendNumber(out, row);
-  if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
-  }
-  out += 'H';
-}
-
-void appendCursorForward(std::string& out, int count) { appendWithCount(out, count, 'C'); }
-
-int cursorForwardLength(int count) { return count == 1 ? 3 : 3 + digitCount(count); }
-
-void appendEraseToLineEnd(std::string& out) { out += "\033[K"; }
-
-void appendEraseCharacters(std::string& out, int count) { appendWithCount(out, count, 'X'); }
-
-void appendScrollRegion(std::string& out, int top, int bottom) {
-  out += "\033[";
-  appendNumber(out, top);
-  out += ';';
-  appendNumber(out, bottom);
-  out += 'r';
-}
-
-void appendFullScrollRegion(std::string& out) { out += "\033[r"; }
-
-void appendCursorVisible(std::string& out, bool visible) {
-  out += visible ? "\033[?25h" : "\033[?25l";
-}
-
 // Only to a terminal that takes it: to others it means nothing, or shows as text.
-void appendCursorStyle(std::string& out, int style) {
-  if (!terminal().takesCursorShape) return;
-  out += "\033[";
-  appendNumber(out, style);
-  out += " q";
+void appendCursorStyleIfTaken(std::string& out, int style) {
+  if (terminal().takesCursorShape) appendCursorStyle(out, style);
 }
-
-void appendPlainAttributes(std::string& out) { out += "\033[0m"; }
 
 const GlyphBytes& glyphBytes(std::uint8_t code) {
   static const std::array<GlyphBytes, 256> table = buildGlyphTable();
@@ -114,7 +57,7 @@ void appendGlyph(std::string& out, std::uint8_t code) {
 // 32), or unknown for a cell that it did not draw; and where the terminal's cursor stands.
 struct DrawnCell {
   std::uint8_t code = 32;
-  bool known = false;
+  bool codeKnown = false;  // false: not drawn by the renderer, or forgotten since
 };
 
 struct TerminalView {
@@ -141,13 +84,13 @@ std::uint8_t shownCode(const ScreenCell& cell) {
 }
 
 bool needsPaint(const ScreenCell& cell, const DrawnCell& drawn) {
-  return !cell.foreign && (!drawn.known || drawn.code != shownCode(cell));
+  return !cell.foreign && (!drawn.codeKnown || drawn.code != shownCode(cell));
 }
 
 bool isOwnBlank(const ScreenCell& cell) { return !cell.foreign && shownCode(cell) == 32; }
 
 bool showsModel(const ScreenCell& cell, const DrawnCell& drawn) {
-  return !cell.foreign && drawn.known && drawn.code == shownCode(cell);
+  return !cell.foreign && drawn.codeKnown && drawn.code == shownCode(cell);
 }
 
 // After a glyph in the terminal's last column the cursor waits there to wrap: its place is then
@@ -267,18 +210,18 @@ constexpr long long frameInterval = nanosecondsPerSecond / 60;
 constexpr double byteRate = 20'000;  // bytes a second
 constexpr double byteAllowance = 4'000;
 
-enum class Known { no, hidden, shown };
+enum class CursorVisibility { unknown, hidden, shown };
 
 struct RendererState {
   TerminalView view;
-  std::array<bool, maxScreenRows> rowToLook{};  // rows to compare whatever the model's marks say
-  Known cursorVisibility = Known::no;
+  std::array<bool, maxScreenRows>
+      rowsToCompare{};  // rows to compare whatever the model's marks say
+  CursorVisibility cursorVisibility = CursorVisibility::unknown;
   int cursorStyle = -1;  // the last DECSCUSR sent; -1 when unknown
   bool attributesPlain = false;
   bool directOutput = false;
   bool haveFrameTime = false;
   long long frameTime = 0;
-  bool bellOwed = false;  // the bell rings with the next frame
   double byteCredit = byteAllowance;
   long long creditTime = 0;
 };
@@ -294,7 +237,7 @@ long long monotonicNow() {
 }
 
 void forgetView() {
-  for (DrawnCell& cell : state.view.cells) cell.known = false;
+  for (DrawnCell& cell : state.view.cells) cell.codeKnown = false;
   state.view.cursorKnown = false;
 }
 
@@ -304,12 +247,13 @@ bool anyMarked(const std::array<bool, maxScreenRows>& rows) {
 
 bool modelChangedSinceFrame() {
   const TextScreen& screen = textScreen();
-  return screen.scrollsSinceFrame > 0 || anyMarked(screen.rowChanged) || anyMarked(state.rowToLook);
+  return screen.scrollsSinceFrame > 0 || screen.bellsSinceFrame > 0 ||
+         anyMarked(screen.rowChanged) || anyMarked(state.rowsToCompare);
 }
 
 void dropModelChanges() {
   clearChangeMarks();
-  state.rowToLook.fill(false);
+  state.rowsToCompare.fill(false);
 }
 
 // Before the first byte of a frame: the cursor hidden while cells are painted, and plain
@@ -317,9 +261,9 @@ void dropModelChanges() {
 void startOutput() {
   if (frameStarted) return;
   frameStarted = true;
-  if (state.cursorVisibility != Known::hidden) {
+  if (state.cursorVisibility != CursorVisibility::hidden) {
     appendCursorVisible(frame, false);
-    state.cursorVisibility = Known::hidden;
+    state.cursorVisibility = CursorVisibility::hidden;
   }
   if (!state.attributesPlain) {
     appendPlainAttributes(frame);
@@ -335,7 +279,7 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
   TerminalView& view = state.view;
   if (bottom <= top) {  // a terminal of one row has no region to scroll: draw it all again
     forgetView();
-    state.rowToLook.fill(true);
+    state.rowsToCompare.fill(true);
     return;
   }
   int count = std::min(scrolls, bottom - top + 1);
@@ -354,7 +298,7 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
   }
   // Rows that came up from below a short terminal's last row were never drawn.
   for (int row = std::max(top, bottom - scrolls + 1); row <= bottom; ++row)
-    state.rowToLook[row - 1] = true;
+    state.rowsToCompare[row - 1] = true;
 }
 
 // The terminal's cursor at the model's, in its shape, visible only when the model shows it.
@@ -364,15 +308,15 @@ void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
       {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
   moveTerminalCursor(state.view, screen, row, column, frame);
   if (!screen.cursorShown) {
-    if (state.cursorVisibility != Known::hidden) appendCursorVisible(frame, false);
-    state.cursorVisibility = Known::hidden;
+    if (state.cursorVisibility != CursorVisibility::hidden) appendCursorVisible(frame, false);
+    state.cursorVisibility = CursorVisibility::hidden;
     return;
   }
   int style = screen.cursorShape == CursorShape::insert ? blockCursor : underlineCursor;
-  if (state.cursorStyle != style) appendCursorStyle(frame, style);
+  if (state.cursorStyle != style) appendCursorStyleIfTaken(frame, style);
   state.cursorStyle = style;
-  if (state.cursorVisibility != Known::shown) appendCursorVisible(frame, true);
-  state.cursorVisibility = Known::shown;
+  if (state.cursorVisibility != CursorVisibility::shown) appendCursorVisible(frame, true);
+  state.cursorVisibility = CursorVisibility::shown;
 }
 
 // The byte budget, refilled for the time since it was last looked at.
@@ -402,7 +346,7 @@ void composeFrame(const TextScreen& screen) {
 
   if (screen.scrollsSinceFrame > 0) scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
   for (int row = 1; row <= rows; ++row) {
-    if (!screen.rowChanged[row - 1] && !state.rowToLook[row - 1]) continue;
+    if (!screen.rowChanged[row - 1] && !state.rowsToCompare[row - 1]) continue;
     if (!rowDiffers(state.view, screen, row, columns)) continue;
     startOutput();
     paintRow(state.view, screen, row, columns, frame);
@@ -410,8 +354,8 @@ void composeFrame(const TextScreen& screen) {
   placeTerminalCursor(screen, rows, columns);
 }
 
-// The model as differences against what the terminal shows, and the bell when one is owed; after
-// direct output only the bell.
+// The model as differences against what the terminal shows, and a bell when the model counted any
+// since the last frame (one a frame, however many); after direct output only the bell.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
@@ -420,9 +364,9 @@ void drawFrame(long long now) {
   frame.clear();
   frameStarted = false;
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
+  bool ringBell = screen.bellsSinceFrame > 0;
   dropModelChanges();
-  if (state.bellOwed) frame += '\a';
-  state.bellOwed = false;
+  if (ringBell) frame += '\a';
   if (frame.empty()) return;
   writeTerminal(frame);
   refillByteCredit(now);
@@ -434,7 +378,7 @@ void drawFrame(long long now) {
 void noteTerminalContinued() {
   enterRawMode();
   noteTerminalResized();
-  state.cursorVisibility = Known::no;
+  state.cursorVisibility = CursorVisibility::unknown;
   state.cursorStyle = -1;
   state.attributesPlain = false;
   state.haveFrameTime = false;
@@ -445,7 +389,6 @@ void noteTerminalContinued() {
 void renderFrame() {
   if (!terminal().showsScreen) {
     dropModelChanges();
-    state.bellOwed = false;
     return;
   }
   drawFrame(monotonicNow());
@@ -459,8 +402,7 @@ void renderFrameIfDue() {
 }
 
 std::optional<std::chrono::nanoseconds> timeToFrameDue() {
-  if (!terminal().showsScreen || (!modelChangedSinceFrame() && !state.bellOwed))
-    return std::nullopt;
+  if (!terminal().showsScreen || !modelChangedSinceFrame()) return std::nullopt;
   return std::chrono::nanoseconds(nanosecondsUntilDue(monotonicNow()));
 }
 
@@ -476,28 +418,27 @@ int renderFrameBeforeWait() {
   return -1;
 }
 
-void ringBellWithNextFrame() { state.bellOwed = true; }
-
 void takeTerminalSignals() {
   if (takeContinueSignal()) noteTerminalContinued();
   if (takeResizeSignal()) noteTerminalResized();
 }
 
 void renderLastFrame() {
+  if (!textScreen().firstUseDone) return;
   renderFrame();
   if (!terminal().showsScreen) return;
   frame.clear();
-  appendCursorStyle(frame, terminalDefaultCursor);
+  appendCursorStyleIfTaken(frame, terminalDefaultCursor);
   appendCursorVisible(frame, true);
   writeTerminal(frame);
   state.cursorStyle = terminalDefaultCursor;
-  state.cursorVisibility = Known::shown;
+  state.cursorVisibility = CursorVisibility::shown;
 }
 
 void forgetTerminalContent() {
-  state.rowToLook.fill(false);
+  state.rowsToCompare.fill(false);
   forgetView();
-  state.cursorVisibility = Known::no;
+  state.cursorVisibility = CursorVisibility::unknown;
   state.cursorStyle = -1;
   state.attributesPlain = false;
   // The first frame after a command is due at once, so that what the program prints right after
@@ -508,10 +449,23 @@ void forgetTerminalContent() {
 void noteTerminalResized() {
   readWindowSize();
   forgetView();
-  state.rowToLook.fill(true);
+  state.rowsToCompare.fill(true);
 }
 
 void noteDirectOutput() { state.directOutput = true; }
+
+void writeConsoleDirect(std::string_view bytes) {
+  renderFrame();
+  writeStandardOutput(bytes);
+  flushStandardOutput();
+  noteDirectOutput();
+  int lineEnds = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
+       at = bytes.find("\r\n", at + 2)) {
+    ++lineEnds;
+  }
+  followDirectLineEnds(lineEnds);
+}
 
 void startRenderer() {
   state = RendererState{};

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
 // what the terminal shows. Nothing happens without a display, or on a terminal that is not drawn
@@ -21,21 +22,17 @@ std::optional<std::chrono::nanoseconds> timeToFrameDue();
 // milliseconds until it is due. A wait that wakes again and again so draws no more than the cap.
 int renderFrameBeforeWait();
 
-// The bell rings with the next frame; bells that come before it ring once. It never makes a frame
-// come sooner.
-void ringBellWithNextFrame();
-
 // Signals about the terminal, for every wait and frame to take: after a resize the next frame
 // draws for the new size; after a stop and SIGCONT the terminal is in raw mode again and the next
 // frame draws the whole screen afresh.
 void takeTerminalSignals();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that
-// frame (or the last direct output) left it.
+// frame (or the last direct output) left it; nothing when the screen was never used.
 void renderLastFrame();
 
 // A command ran: the renderer knows nothing any more of what the terminal shows (the model marks
-// its cells foreign itself).
+// its cells foreign itself, by takeOverCursor).
 void forgetTerminalContent();
 
 // The terminal changed its size: the next frame redraws every cell that the program wrote.
@@ -45,6 +42,11 @@ void noteTerminalResized();
 // only the program's end follows: from now on frames paint nothing and leave the cursor where that
 // output left it.
 void noteDirectOutput();
+
+// Output straight to standard output, past the model, after a frame of what the model holds (the
+// fatal report, the key prompt, "*Break*"); noted as direct output, and the model's cursor moves
+// down a row at each of its line ends.
+void writeConsoleDirect(std::string_view bytes);
 
 // The renderer as the program starts: it knows nothing of what the terminal shows.
 void startRenderer();

@@ -1,3 +1,7 @@
+// The controlling terminal: opening it at start, its raw mode and its start settings, its size,
+// the writes to it (a failure with EIO is a hang-up), the buffered standard output, and giving it
+// back, also from the crash and stop handlers, before the process dies or stops.
+
 #include "console/terminal.hpp"
 
 #include <fcntl.h>
@@ -10,7 +14,9 @@
 #include <string>
 
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
+#include "console/terminalSequences.hpp"
 
 namespace {
 
@@ -20,41 +26,30 @@ std::string outputBuffer;
 
 constexpr std::size_t outputBufferLimit = 64 * 1024;
 
-// The full scroll region (kept cursor), a visible cursor; the default cursor shape.
-constexpr char restoreBytes[] = "\0337\033[r\0338\033[?25h";
-constexpr char defaultShapeBytes[] = "\033[0 q";
-
 // Whether a descriptor is the controlling terminal itself: a terminal whose session can be asked
 // for only from inside that session.
 bool isConsole(int fd) { return isatty(fd) == 1 && tcgetsid(fd) >= 0; }
 
 void onCrash(int number) {
-  restoreTerminalFromSignal();
-  signal(number, SIG_DFL);
+  giveTerminalBack();
+  setSignalAction(number, signalAction(SIG_DFL));
   raise(number);
 }
 
 void onTerminate() {
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   std::abort();
 }
 
 void giveBackOnCrash() {
-  for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    struct sigaction action {};
-    action.sa_handler = onCrash;
-    sigemptyset(&action.sa_mask);
-    sigaction(crash, &action, nullptr);
-  }
+  for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+    setSignalAction(crash, signalAction(onCrash));
   std::set_terminate(onTerminate);
 }
 
-void handleSignal(int number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&action.sa_mask, stop);
-  sigaction(number, &action, nullptr);
+// A stop signal's action: the other stops wait while one is handled.
+void handleStop(int number, void (*handler)(int)) {
+  setSignalAction(number, signalAction(handler, {SIGTSTP, SIGTTIN, SIGTTOU}));
 }
 
 // A stop: the terminal gets back its start settings, a visible cursor and its full scroll region,
@@ -64,14 +59,14 @@ void handleSignal(int number, void (*handler)(int)) {
 // goes on as a continue would.
 void onStop(int number) {
   int savedErrno = errno;
-  if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) restoreTerminalFromSignal();
-  handleSignal(number, SIG_DFL);
+  if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) giveTerminalBack();
+  handleStop(number, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, number);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(number);
-  handleSignal(number, onStop);
+  handleStop(number, onStop);
   raise(SIGCONT);
   errno = savedErrno;
 }
@@ -79,9 +74,7 @@ void onStop(int number) {
 // A stop signal that the program's parent ignores stays ignored.
 void giveBackOnStop() {
   for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-    struct sigaction found {};
-    if (sigaction(stop, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
-    handleSignal(stop, onStop);
+    if (!signalIsIgnored(stop)) handleStop(stop, onStop);
   }
 }
 
@@ -158,12 +151,15 @@ void readWindowSize() {
   }
 }
 
-void restoreTerminalFromSignal() {
+void giveTerminalBack() {
   if (theTerminal.fd < 0) return;
   if (theTerminal.showsScreen) {
-    ssize_t ignored = write(theTerminal.fd, restoreBytes, sizeof restoreBytes - 1);
-    if (theTerminal.takesCursorShape)
-      ignored = write(theTerminal.fd, defaultShapeBytes, sizeof defaultShapeBytes - 1);
+    std::string_view restore = scrollRegionAndCursorRestore();
+    ssize_t ignored = write(theTerminal.fd, restore.data(), restore.size());
+    if (theTerminal.takesCursorShape) {
+      std::string_view shape = defaultCursorStyle();
+      ignored = write(theTerminal.fd, shape.data(), shape.size());
+    }
     (void)ignored;
   }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);

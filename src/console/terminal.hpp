@@ -25,7 +25,10 @@ struct ConsoleSetup {
   bool outputIsConsole = false;
 };
 
+// The terminal as it was opened and as its size was last read.
 const Terminal& terminal();
+
+// Which standard streams are the console, as noted at start.
 const ConsoleSetup& consoleSetup();
 
 // Opens the controlling terminal (/dev/tty), when there is one, and starts it with standard input
@@ -58,12 +61,14 @@ void noteTerminalHungUp();
 // Every poll and wait looks at it; the end sequence never does.
 void checkProgramEnd();
 
+// Reads the terminal's size again (after a resize); a size that cannot be read keeps the last.
 void readWindowSize();
 
-// The terminal's settings, a visible cursor in its default shape and the full scroll region, from
-// inside a signal handler (async-signal-safe). A terminal that is not drawn on gets its settings
-// only, and one that takes no cursor shape no shape.
-void restoreTerminalFromSignal();
+// Gives the terminal back as the program found it: its start settings, a visible cursor in its
+// default shape and the full scroll region. Async-signal-safe: the crash and stop handlers use it
+// as the end does. A terminal that is not drawn on gets its settings only, and one that takes no
+// cursor shape no shape.
+void giveTerminalBack();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.
 void writeStandardOutput(std::string_view bytes);

@@ -1,10 +1,15 @@
+// The screen model: the cells, the cursor and the scroll region of the one console screen, changed
+// by the screen's operations by the rules of the PC's text screen, with the rows, scrolls and bells
+// marked for the renderer's next frame; on redirected standard output the same operations write
+// bytes instead. Nothing here writes to the terminal.
+
 #include "console/textScreen.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/errorTrap.hpp"
-#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 
 namespace {
@@ -13,6 +18,7 @@ TextScreen screen;
 
 constexpr int tabWidth = 8;
 constexpr int scrollCountLimit = 1 << 20;  // far beyond any frame's needs; keeps the count bounded
+constexpr int bellCountLimit = 1 << 20;    // the same for the bells
 
 int echoes = 0;
 
@@ -176,19 +182,19 @@ std::uint8_t clampedTo(int value, int last) {
 
 // The screen's writing when standard output is not the console: the codes go to standard output
 // as bytes, each unchanged except that a line end (10 or 13) is written as 13 10. The model is not
-// touched; outputColumn counts the bytes written since the last line end, for the fit check of
+// touched; redirectedColumn counts the bytes written since the last line end, for the fit check of
 // printText.
 constexpr int columnCountLimit = 1 << 20;  // only the comparison with the row width matters
 
 void streamLineEnd() {
   writeStandardOutput("\r\n");
-  screen.outputColumn = 0;
+  screen.redirectedColumn = 0;
 }
 
 void streamBytes(std::string_view bytes) {
   writeStandardOutput(bytes);
-  std::size_t column = static_cast<std::size_t>(screen.outputColumn) + bytes.size();
-  screen.outputColumn = static_cast<int>(std::min<std::size_t>(column, columnCountLimit));
+  std::size_t column = static_cast<std::size_t>(screen.redirectedColumn) + bytes.size();
+  screen.redirectedColumn = static_cast<int>(std::min<std::size_t>(column, columnCountLimit));
 }
 
 bool isLineEnd(char code) { return code == 10 || code == 13; }
@@ -218,19 +224,16 @@ void writeCodeToStream(std::uint8_t code) {
 
 void printToStream(const Text& text) {
   if (text.empty()) return;
-  int column = screen.outputColumn;
+  int column = screen.redirectedColumn;
   int left = std::max(0, screen.screenColumns - column);
   if (text.size() > static_cast<std::size_t>(left) && column != 0) streamLineEnd();
   writeTextToStream(text);
 }
 
-// After output that bypassed the model: the cursor moves down a row for each line end.
-void noteDirectLineEnd() {
-  if (!outputOnScreen()) {
-    screen.outputColumn = 0;
-    return;
-  }
-  advanceLine();
+// The marks of cells and scrolls; the bells stay for the next frame.
+void clearRowMarks() {
+  screen.rowChanged.fill(false);
+  screen.scrollsSinceFrame = 0;
 }
 
 }  // namespace
@@ -307,48 +310,34 @@ void writeText(const Text& text) {
   writeTextOnScreen(text);
 }
 
-// On the console the bell rings with the next frame, so that a schedule full of bells cannot flood
-// the terminal; a redirected standard output gets it as a byte, in order with the rest.
+// On the console the bell is counted for the next frame to ring, so that a schedule full of bells
+// cannot flood the terminal; a redirected standard output gets it as a byte, in order with the
+// rest.
 void soundBell() {
   if (consoleSetup().outputIsConsole) {
-    ringBellWithNextFrame();
+    if (screen.bellsSinceFrame < bellCountLimit) ++screen.bellsSinceFrame;
     return;
   }
   writeStandardOutput("\a");
   flushStandardOutput();
 }
 
-// Both act on the terminal at once: the program waits for a key or hands the terminal to a command
-// right after showing the cursor.
 void showCursor(CursorShape shape) {
   firstUse();
   screen.cursorShown = true;
   screen.cursorShape = shape;
-  renderFrame();
 }
 
-void hideCursor() {
-  screen.cursorShown = false;
-  renderFrame();
-}
+void hideCursor() { screen.cursorShown = false; }
 
-void takeOverCursor(std::optional<CursorReport> position) {
+void takeOverCursor(int row, int column) {
   firstUse();
-  if (position) {
-    screen.cursorRow = clampedTo(position->row, screen.screenRows);
-    screen.cursorColumn = clampedTo(position->column, screen.screenColumns);
-  }
+  screen.cursorRow = clampedTo(row, screen.screenRows);
+  screen.cursorColumn = clampedTo(column, screen.screenColumns);
   screen.cursorShown = false;
   for (ScreenCell& cell : screen.cells) cell.foreign = true;
-  clearChangeMarks();
-  forgetTerminalContent();
+  clearRowMarks();
   if (screen.cursorRow > screen.regionBottom) advanceLine();
-}
-
-void restoreScreenAtEnd() {
-  if (!screen.firstUseDone) return;
-  renderLastFrame();
-  screen.cursorShown = true;
 }
 
 void placeCursor(int row, int column) {
@@ -356,20 +345,19 @@ void placeCursor(int row, int column) {
   screen.cursorColumn = static_cast<std::uint8_t>(column);
 }
 
-void writeConsoleDirect(std::string_view bytes) {
-  renderFrame();
-  writeStandardOutput(bytes);
-  flushStandardOutput();
-  noteDirectOutput();
-  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
-       at = bytes.find("\r\n", at + 2)) {
-    noteDirectLineEnd();
+void followDirectLineEnds(int count) {
+  for (int line = 0; line < count; ++line) {
+    if (outputOnScreen()) {
+      advanceLine();
+    } else {
+      screen.redirectedColumn = 0;
+    }
   }
 }
 
 void clearChangeMarks() {
-  screen.rowChanged.fill(false);
-  screen.scrollsSinceFrame = 0;
+  clearRowMarks();
+  screen.bellsSinceFrame = 0;
 }
 
 ScreenEcho::ScreenEcho() { ++echoes; }

@@ -1,12 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
-#include "console/keyDecoder.hpp"
 
 // One cell of the text screen. A foreign cell holds content that the program did not write (what
 // the terminal showed at start, what a command left on it): the renderer never paints it until the
@@ -18,13 +15,16 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
+// The cursor's shape while it is shown: an underline (overwriting), or a block (inserting).
 enum class CursorShape { normal, insert };
 
 inline constexpr int maxScreenColumns = 80;
 inline constexpr int maxScreenRows = 25;
 
 // The one console screen: W columns by H rows, counted from 1; rows regionTop..regionBottom
-// scroll, row H never does. The model is the single source of truth; the renderer shows it.
+// scroll, row H never does. The model is the single source of truth; the renderer shows it. The
+// model only changes and marks what changed (rows, scrolls, bells) for the next frame; whoever
+// needs the terminal to show it at once asks the renderer.
 struct TextScreen {
   std::uint8_t screenColumns = 80;
   std::uint8_t screenRows = 25;
@@ -42,7 +42,8 @@ struct TextScreen {
   std::array<ScreenCell, maxScreenColumns * maxScreenRows> cells{};
   std::array<bool, maxScreenRows> rowChanged{};  // rows written since the last frame
   int scrollsSinceFrame = 0;                     // region scrolls since the last frame
-  int outputColumn = 0;  // redirected output: columns written since the last line end
+  int bellsSinceFrame = 0;   // bells sounded on the console since the last frame
+  int redirectedColumn = 0;  // redirected output: columns written since the last line end
 
   ScreenCell& cell(int row, int column) {
     return cells[(row - 1) * maxScreenColumns + (column - 1)];
@@ -52,28 +53,62 @@ struct TextScreen {
   }
 };
 
+// The screen as it stands, for the renderer to show and the tests to read.
 const TextScreen& textScreen();
 
 // Sets the screen up at program start from the cursor position found on the terminal: blank and
 // unknown (all foreign), nothing used yet.
 void startScreen(int cursorRow, int cursorColumn);
 
+// Every operation below that writes or moves the cursor leaves it hidden, and the first one that
+// touches the screen does the scroll that a cursor found on row H owes. printText, printLine,
+// lineEnd, writeCharacter and writeText act on the model when standard output is the console (or a
+// ScreenEcho stands); otherwise their codes go to standard output as bytes, a line end (10 or 13)
+// as 13 10, and the model stays as it was.
+
+// Blanks the scroll region and row H in fillAttribute, and puts the cursor at the region's top
+// left.
 void clearScreen();
+
+// The cursor to a row and a column of the screen; error 5 (illegal function call) outside it.
 void moveCursor(std::int16_t row, std::int16_t column, CallSite site = CallSite::current());
+
+// Writes the text as writeText does, but first ends the line when the text does not fit in the
+// rest of the row and the cursor does not stand on column 1 (on redirected output: when it does
+// not fit in the row's width after the bytes written since the last line end).
 void printText(const Text& text);
+
+// printText, then lineEnd.
 void printLine(const Text& text);
+
+// The cursor to column 1 of the next row; on the region's bottom row, and on row H, the region
+// scrolls up instead.
 void lineEnd();
+
+// One code by the screen's rule: the controls act (7 the bell, 9 a tab to the next eighth column,
+// 10 and 13 a line end, 11 the cursor home, 12 the region cleared and the cursor home, 28 to 31 the
+// cursor right, left, up and down); every other code is shown where the cursor stands, which moves
+// right; a code behind the last column goes to the start of the next row.
 void writeCharacter(std::uint8_t code);
+
+// The codes of the text, each as writeCharacter writes it, wherever the cursor stands.
 void writeText(const Text& text);
+
+// On the console the bell is counted for the next frame (bellsSinceFrame); on redirected output it
+// is the byte 7, written at once.
 void soundBell();
+
+// The cursor shown in the shape, at the model's cursor, from the next frame on; the callers that
+// need it on the terminal at once ask the renderer for that frame.
 void showCursor(CursorShape shape = CursorShape::normal);
+
+// The cursor hidden, from the next frame on.
 void hideCursor();
 
 // After a command ran: what it left on the terminal is foreign, and the next output continues
-// where it left the cursor, as the terminal reports it (none: where the model's cursor stands).
-void takeOverCursor(std::optional<CursorReport> position);
-
-void restoreScreenAtEnd();
+// where it left the cursor: at the row and column that the terminal reports, clamped to the
+// screen (a caller without a report passes the model's own cursor).
+void takeOverCursor(int row, int column);
 
 // The line editor's echo: while one stands, writing goes to the screen even when standard output
 // is redirected, as typing shows where it is typed.
@@ -88,10 +123,10 @@ struct ScreenEcho {
 // does within the line it shows.
 void placeCursor(int row, int column);
 
-// Output straight to standard output, past the screen model, after the renderer's last frame
-// (the fatal report, the key prompt, "*Break*"). The model's cursor moves down a row at each of its
-// line ends.
-void writeConsoleDirect(std::string_view bytes);
+// Output went straight to standard output, past the model (writeConsoleDirect), with `count` line
+// ends: the model's cursor moves down a row for each (on redirected output the column count of
+// printText starts afresh).
+void followDirectLineEnds(int count);
 
-// The renderer has drawn the model: the change marks start afresh.
+// The renderer has drawn the model: the change marks (the bells too) start afresh.
 void clearChangeMarks();

@@ -13,6 +13,7 @@
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
@@ -82,12 +83,9 @@ void reportCannotRun(int failure) {
 // Ignores a signal while it lives; the disposition found is put back.
 struct IgnoredSignal {
   explicit IgnoredSignal(int signalNumber) : number(signalNumber) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(number, &ignore, &saved);
+    saved = setSignalAction(number, signalAction(SIG_IGN));
   }
-  ~IgnoredSignal() { sigaction(number, &saved, nullptr); }
+  ~IgnoredSignal() { setSignalAction(number, saved); }
   IgnoredSignal(const IgnoredSignal&) = delete;
   IgnoredSignal& operator=(const IgnoredSignal&) = delete;
   int number;
@@ -175,11 +173,7 @@ void onInterrupt(int) { interrupted = 1; }
 
 // Ctrl+C at the prompt throws the typed line away and prompts again, as DOS's interpreter does.
 void catchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: the read returns
-  sigaction(SIGINT, &action, nullptr);
+  setSignalAction(SIGINT, signalAction(onInterrupt));  // no restart: the read returns
 }
 
 enum class LineRead { line, interrupt, end };

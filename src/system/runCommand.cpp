@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/keyboard.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
@@ -93,7 +95,11 @@ struct TerminalHandOver {
   }
   ~TerminalHandOver() {
     enterRawMode();
-    takeOverCursor(askCursorPosition());
+    std::optional<CursorReport> position = askCursorPosition();
+    const TextScreen& screen = textScreen();
+    takeOverCursor(position ? position->row : screen.cursorRow,
+                   position ? position->column : screen.cursorColumn);
+    forgetTerminalContent();
     ignoreInterrupts(false);
   }
   TerminalHandOver(const TerminalHandOver&) = delete;

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/errorTrap.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
 #include "console/keyboard.hpp"
 #include "console/renderer.hpp"
@@ -79,9 +80,9 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   if (end.code < firstStartUpFailure) {
     const ConsoleSetup& setup = consoleSetup();
     if (end.code != 0 && setup.inputIsConsole && setup.outputIsConsole) keyPrompt();
-    restoreScreenAtEnd();
+    renderLastFrame();
   }
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   leaveRawMode();
   flushStandardOutput();
   return end.exitCode;

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 
 namespace {
 

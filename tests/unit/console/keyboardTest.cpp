@@ -16,6 +16,7 @@
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
 #include "console/keyboard.hpp"
 #include "console/terminal.hpp"

@@ -2,6 +2,7 @@
 // screen, and that the attributes in force are the plain ones.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console/keyboard.hpp"
@@ -67,7 +68,12 @@ TEST(RendererOnTheTerminal, WhatItDrawsIsPlainWhateverAttributesWereLeftOn) {
       terminal.take();
     }
     terminal.feed("\033[1;7;31;42mleft on");
-    if (c.afterACommand) takeOverCursor(askCursorPosition());
+    if (c.afterACommand) {
+      std::optional<CursorReport> position = askCursorPosition();  // as after a command
+      takeOverCursor(position ? position->row : textScreen().cursorRow,
+                     position ? position->column : textScreen().cursorColumn);
+      forgetTerminalContent();
+    }
     clearScreen();
     printAt(5, 10, "drawn");
     renderFrame();

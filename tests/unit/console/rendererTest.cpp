@@ -14,6 +14,7 @@
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
@@ -261,7 +262,8 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   printAt(2, 1, "before the command");
   probe.frame();
   probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
-  takeOverCursor(std::nullopt);  // as after a command
+  takeOverCursor(textScreen().cursorRow, textScreen().cursorColumn);  // as after a command
+  forgetTerminalContent();
   printAt(3, 40, "clock");
   probe.frame();
   EXPECT_EQ(probe.text(2, 1, 18), U"command outputmand");
@@ -274,7 +276,8 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
 
   // Foreign cells between two of the program's on one row are passed over, never sent again.
   probe.feed("\033[4;1Hcommand output on row four");
-  takeOverCursor(std::nullopt);
+  takeOverCursor(textScreen().cursorRow, textScreen().cursorColumn);
+  forgetTerminalContent();
   printAt(4, 5, "x");
   printAt(4, 8, "y");
   probe.frame();
@@ -297,18 +300,21 @@ TEST_F(RendererTest, TheCursorFollowsTheModelInShapeAndVisibility) {
   TerminalProbe probe(25, 80);
   startCleared();
   printAt(4, 10, "prompt? ");
-  showCursor();  // shown at once, without waiting for the next frame
+  showCursor();
+  renderFrame();  // shown at once, as a key wait asks, without waiting for the next frame
   probe.take();
   probe.expectShowsModel();
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursorShape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 
   showCursor(CursorShape::insert);
+  renderFrame();
   probe.take();
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
 
   hideCursor();
+  renderFrame();
   probe.take();
   EXPECT_FALSE(probe.cursorVisible);
 
@@ -323,12 +329,12 @@ TEST_F(RendererTest, TheCursorFollowsTheModelInShapeAndVisibility) {
 TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
   TerminalProbe probe(25, 80);
   startScreen(1, 1);
-  restoreScreenAtEnd();
+  renderLastFrame();
   EXPECT_EQ(probe.take(), "") << "a screen never used is left alone";
 
   clearScreen();
   printAt(6, 3, "last words");
-  restoreScreenAtEnd();
+  renderLastFrame();
   std::string bytes = probe.take();
   EXPECT_NE(bytes.find("last words"), std::string::npos);
   std::string ending = "\033[0 q\033[?25h";
@@ -339,7 +345,7 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
 
   // From a signal handler: the full scroll region with the cursor kept, the cursor visible in the
   // default shape, and no other byte.
-  restoreTerminalFromSignal();
+  giveTerminalBack();
   EXPECT_EQ(probe.take(), "\0337\033[r\0338\033[?25h\033[0 q");
 }
 
@@ -348,10 +354,12 @@ TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
   startCleared();
   printAt(4, 10, "prompt? ");
   showCursor();
+  renderFrame();
   showCursor(CursorShape::insert);
+  renderFrame();
   printAt(6, 3, "last words");
-  restoreScreenAtEnd();
-  restoreTerminalFromSignal();
+  renderLastFrame();
+  giveTerminalBack();
   std::string bytes = probe.take();
   EXPECT_EQ(bytes.find(" q"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("last words"), std::string::npos);
@@ -368,8 +376,8 @@ TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   // No frame is ever due there, so a paced wait sleeps its whole time instead of waking at once.
   EXPECT_FALSE(timeToFrameDue());
   renderFrameBeforeWait();  // as a wait for a key begins
-  restoreScreenAtEnd();
-  restoreTerminalFromSignal();
+  renderLastFrame();
+  giveTerminalBack();
   EXPECT_EQ(probe.take(), "");
 }
 
@@ -382,7 +390,7 @@ TEST_F(RendererTest, AfterDirectOutputFramesPaintNothing) {
   printAt(10, 10, "never shown");
   showCursor();
   EXPECT_EQ(probe.frame(), "");
-  restoreScreenAtEnd();
+  renderLastFrame();
   EXPECT_EQ(probe.take(), "\033[0 q\033[?25h");
 }
 

@@ -129,7 +129,9 @@ TEST_F(TextScreenTest, LineEndsOnTheLastRowsScrollTheRegionOnly) {
 TEST_F(TextScreenTest, ScrollMovesForeignCellsAndChangeMarks) {
   moveCursor(2, 7);
   printText("f");
-  takeOverCursor(std::nullopt);  // what stands on the screen is foreign now, as after a command
+  takeOverCursor(
+      textScreen().cursorRow,
+      textScreen().cursorColumn);  // what stands on the screen is foreign now, as after a command
   moveCursor(24, 1);
   printText("own");
   clearChangeMarks();
@@ -337,7 +339,8 @@ TEST_F(TextScreenTest, TakeOverCursorForgetsTheTerminalAndLeavesRowTwentyFive) {
   printText("shown");
   moveCursor(25, 7);
   showCursor();
-  takeOverCursor(std::nullopt);  // without a cursor report the model's cursor stands
+  takeOverCursor(textScreen().cursorRow,
+                 textScreen().cursorColumn);  // without a cursor report the model's cursor stands
   EXPECT_FALSE(textScreen().cursorShown);
   EXPECT_EQ(cursor(), Position(24, 1));
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
@@ -384,13 +387,13 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
 
 TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
   printText(std::string(70, 'a'));
-  EXPECT_EQ(textScreen().outputColumn, 70);
+  EXPECT_EQ(textScreen().redirectedColumn, 70);
   printText(std::string(10, 'b'));
-  EXPECT_EQ(textScreen().outputColumn, 80);
+  EXPECT_EQ(textScreen().redirectedColumn, 80);
   printText("c");
-  EXPECT_EQ(textScreen().outputColumn, 1);
+  EXPECT_EQ(textScreen().redirectedColumn, 1);
   printText(std::string(100, 'd'));
-  EXPECT_EQ(textScreen().outputColumn, 100) << "no wrapping in a stream";
+  EXPECT_EQ(textScreen().redirectedColumn, 100) << "no wrapping in a stream";
   printText("e");
   printText(" f");
   EXPECT_EQ(written(), std::string(70, 'a') + std::string(10, 'b') + "\r\nc\r\n" +

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "support/raisedError.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/drives.hpp"

@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The VT/xterm control sequences that the program writes to the terminal, each spelled in
+// terminalSequences.cpp only; the appenders add one to a frame, the fixed ones are bytes that a
+// signal handler can write as they stand. (What terminals send is the key decoder's table.)
+
+// The cursor styles of DECSCUSR: the terminal's own default, a steady block, a steady underline.
+constexpr int terminalDefaultCursor = 0;
+constexpr int blockCursor = 2;
+constexpr int underlineCursor = 4;
+
+// CUP: the cursor to a row and a column, counted from 1; the defaults of 1 are left out.
+void appendCursorPosition(std::string& out, int row, int column);
+
+// CUF: the cursor `count` columns right.
+void appendCursorForward(std::string& out, int count);
+
+// The bytes of appendCursorForward's sequence for `count`, to weigh it against resending cells.
+int cursorForwardLength(int count);
+
+// EL: erases from the cursor to the end of its line.
+void appendEraseToLineEnd(std::string& out);
+
+// ECH: erases `count` cells from the cursor on, which stays where it is.
+void appendEraseCharacters(std::string& out, int count);
+
+// DECSTBM: rows top..bottom scroll; the cursor goes home.
+void appendScrollRegion(std::string& out, int top, int bottom);
+
+// DECSTBM without rows: the whole screen scrolls again.
+void appendFullScrollRegion(std::string& out);
+
+// DECTCEM: the cursor shown or hidden.
+void appendCursorVisible(std::string& out, bool visible);
+
+// DECSCUSR: the cursor in one of the styles above. Only for a terminal that takes it: to others it
+// means nothing, or shows as text.
+void appendCursorStyle(std::string& out, int style);
+
+// SGR 0: plain attributes for what is written and erased from now on.
+void appendPlainAttributes(std::string& out);
+
+// DSR 6: asks the terminal where its cursor stands; it answers with a cursor position report.
+std::string_view cursorPositionQuery();
+
+// The full scroll region with the cursor kept where it stands (DECSC, DECSTBM, DECRC), and a
+// visible cursor: what a terminal is given back in from a signal handler.
+std::string_view scrollRegionAndCursorRestore();
+
+// appendCursorStyle's sequence for terminalDefaultCursor, as fixed bytes.
+std::string_view defaultCursorStyle();
