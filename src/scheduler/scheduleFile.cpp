@@ -56,30 +56,37 @@ bool heldOnChannel(const std::string& hostName, const FileIdentity& identity, Ch
 
 void release(Channel& channel) { channel = Channel{}; }
 
+// Frees a channel when it goes out of scope, unless it was kept: a failed write or close leaves
+// the channel closed, free for the next open.
+struct ChannelGuard {
+  explicit ChannelGuard(Channel& guarded) : channel(&guarded) {}
+  ~ChannelGuard() {
+    if (channel != nullptr) release(*channel);
+  }
+  ChannelGuard(const ChannelGuard&) = delete;
+  ChannelGuard& operator=(const ChannelGuard&) = delete;
+  // The channel stays open.
+  void keep() { channel = nullptr; }
+  Channel* channel;
+};
+
 // Hands the pending lines to the host; a failure closes and frees the channel first.
 void flushPending(Channel& channel) {
-  try {
-    writeReplacement(channel.output, channel.pending.data(), channel.pending.size());
-    channel.pending.clear();
-  } catch (...) {
-    release(channel);
-    throw;
-  }
+  ChannelGuard guard(channel);
+  writeReplacement(channel.output, channel.pending.data(), channel.pending.size());
+  channel.pending.clear();
+  guard.keep();
 }
 
+// Closes the channel's file and frees the channel, also when the close fails.
 void closeOne(Channel& channel) {
+  ChannelGuard guard(channel);
   if (channel.mode == ChannelMode::reading) {
     closeHostFile(channel.input.file);
   } else if (channel.mode == ChannelMode::writing) {
     flushPending(channel);
-    try {
-      completeReplacement(channel.output);
-    } catch (...) {
-      release(channel);
-      throw;
-    }
+    completeReplacement(channel.output);
   }
-  release(channel);
 }
 
 }  // namespace
