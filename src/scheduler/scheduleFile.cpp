@@ -42,16 +42,18 @@ bool sameFile(const Channel& channel, const std::string& hostName, const FileIde
   return channel.hostName == hostName || (identity.known && channel.identity == identity);
 }
 
-// Whether another channel holds the file, and in which mode.
-bool heldOnChannel(const std::string& hostName, const FileIdentity& identity, ChannelMode mode) {
+// Whether a channel open in that mode holds the file.
+bool heldOpenFor(ChannelMode mode, const std::string& hostName, const FileIdentity& identity) {
   for (const Channel& channel : channels) {
-    if (channel.mode != ChannelMode::closed &&
-        (mode == ChannelMode::closed || channel.mode == mode) &&
-        sameFile(channel, hostName, identity)) {
-      return true;
-    }
+    if (channel.mode == mode && sameFile(channel, hostName, identity)) return true;
   }
   return false;
+}
+
+// Whether any open channel holds the file.
+bool heldOnAnyChannel(const std::string& hostName, const FileIdentity& identity) {
+  return heldOpenFor(ChannelMode::reading, hostName, identity) ||
+         heldOpenFor(ChannelMode::writing, hostName, identity);
 }
 
 void release(Channel& channel) { channel = Channel{}; }
@@ -97,7 +99,7 @@ void openForReading(int channel, const Text& name, CallSite site) {
     std::string hostName = hostFileName(name);
     FileIdentity identity = identityOf(hostName);
     // A file that this program is writing is already locked by it against everyone else.
-    bool lock = !heldOnChannel(hostName, identity, ChannelMode::writing);
+    bool lock = !heldOpenFor(ChannelMode::writing, hostName, identity);
     int file = openFileForReading(hostName, lock);
     opened.mode = ChannelMode::reading;
     opened.hostName = hostName;
@@ -111,7 +113,7 @@ void openForWriting(int channel, const Text& name, CallSite site) {
     Channel& opened = closedChannel(channel);
     std::string hostName = hostFileName(name);
     FileIdentity identity = identityOf(hostName);
-    if (heldOnChannel(hostName, identity, ChannelMode::closed)) throwError(fileAlreadyOpen);
+    if (heldOnAnyChannel(hostName, identity)) throwError(fileAlreadyOpen);
     opened.output = beginReplacement(hostName);
     opened.mode = ChannelMode::writing;
     opened.hostName = hostName;
