@@ -1,3 +1,7 @@
+// The file channels 1 to 255 through which the schedule is read and written, and the only code
+// that changes them: a channel bound to a host file at its open, its records read or its lines
+// gathered and handed to the host, and the file replaced as a whole at the close.
+
 #include "scheduler/scheduleFile.hpp"
 
 #include <array>

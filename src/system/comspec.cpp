@@ -1,3 +1,8 @@
+// Where the command interpreter is: the folder that holds the project's own interpreter program,
+// and the DOS path that COMSPEC names for the interpreter that runs commands. Stateless: it reads
+// the environment and the timer's own place on the host, and sits below the drive table, whose
+// drive Z: stands for the interpreter's folder.
+
 #include "system/comspec.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,8 @@
+// The rules of DOS names that need no drive table: a DOS path taken apart into its drive and
+// names, host names matched and shown as DOS would (capitals, case-blind matching, "?" for a
+// character without a code page 437 code), and host paths joined and compared with a drive's
+// root. Nothing here looks at the host's file system.
+
 #include "system/dosNames.hpp"
 
 #include "base/cp437.hpp"

@@ -1,3 +1,8 @@
+// The DOS drives A: to Z: and the only code that writes their table: each drive a host directory
+// with a current directory below it, one current drive, mapped at start from the drive variables.
+// DOS paths become host paths here, matched without regard to case, with symbolic links followed
+// only while they stay on their drive.
+
 #include "system/drives.hpp"
 
 #include <dirent.h>

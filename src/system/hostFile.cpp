@@ -1,3 +1,7 @@
+// The host's side of the schedule file: files opened for reading under a shared lock, files
+// replaced as a whole through a locked temporary file beside them, and the translation of a
+// host failure (an errno) into the error that the program raises for the action it asked for.
+
 #include "system/hostFile.hpp"
 
 #include <fcntl.h>

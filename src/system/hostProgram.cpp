@@ -1,3 +1,8 @@
+// Starting a host program and waiting for it, as system(3) does, with posix_spawn: default signal
+// dispositions and no blocked signal in the child, a chosen directory and environment. The wait
+// survives signals and can read a pipe meanwhile. The timer and the command interpreter both use
+// it; it needs nothing else of the platform.
+
 #include "system/hostProgram.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,8 @@
+// The running of a command line: the command tail built as DOS builds it, the terminal handed to
+// the command interpreter and taken back, the interpreter started on the timer's drives and its
+// drive table taken over at its end. Also the COMSPEC that the program provides at start when the
+// environment has none.
+
 #include "system/runCommand.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,8 @@
+// The program's frame: the platform set up in order (standard descriptors, signals, the pace, the
+// drives, COMSPEC, the console), the main sequence run, and the end sequence of any end (the
+// report, the channels closed, the key prompt, the terminal given back) turned into an exit
+// code.
+
 #include "system/startUp.hpp"
 
 #include <fcntl.h>
