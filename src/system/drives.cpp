@@ -199,6 +199,18 @@ std::string relativeBelow(const std::string& path, const std::string& root) {
   return path.substr(root == "/" ? 1 : root.size() + 1);
 }
 
+// A drive variable that is set names a directory; anything else is a start-up failure that names
+// the variable, the path and the cause.
+void checkDriveVariables() {
+  for (int drive = 0; drive < 26; ++drive) {
+    std::string value = driveVariableValue(drive);
+    if (value.empty()) continue;
+    struct stat status {};
+    int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (failure != 0) startUpFailure(driveSetting(drive) + ": " + std::strerror(failure));
+  }
+}
+
 }  // namespace
 
 const DriveTable& drives() { return table; }
@@ -224,18 +236,6 @@ std::optional<DriveTable> mappedDrives(const std::string& startDirectory) {
   mapped.currentDrive = holder;
   mapped.currentDirectory[holder] = relativeBelow(start, mapped.hostRoot[holder]);
   return mapped;
-}
-
-// A drive variable that is set names a directory; anything else is a start-up failure that names
-// the variable, the path and the cause.
-void checkDriveVariables() {
-  for (int drive = 0; drive < 26; ++drive) {
-    std::string value = driveVariableValue(drive);
-    if (value.empty()) continue;
-    struct stat status {};
-    int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-    if (failure != 0) startUpFailure(driveSetting(drive) + ": " + std::strerror(failure));
-  }
 }
 
 void startDrives() {

@@ -105,6 +105,13 @@ int lockTemporaryFile(const std::string& temporary) {
   return guard.release();
 }
 
+// Removes the temporary file and lets go of both locks; the old file stays as it was.
+void abandonReplacement(Replacement& replacement) {
+  if (replacement.file >= 0) unlink(replacement.temporary.c_str());
+  closeHostFile(replacement.file);
+  closeHostFile(replacement.oldFile);
+}
+
 }  // namespace
 
 std::uint16_t hostErrorCode(int hostError, HostAction action) {
@@ -219,12 +226,6 @@ void completeReplacement(Replacement& replacement) {
   closeHostFile(replacement.file);
   closeHostFile(replacement.oldFile);
   if (failure != 0) throwError(hostErrorCode(failure, HostAction::writeData));
-}
-
-void abandonReplacement(Replacement& replacement) {
-  if (replacement.file >= 0) unlink(replacement.temporary.c_str());
-  closeHostFile(replacement.file);
-  closeHostFile(replacement.oldFile);
 }
 
 void closeHostFile(int& file) {

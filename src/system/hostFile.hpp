@@ -72,8 +72,5 @@ void writeReplacement(Replacement& replacement, const char* bytes, std::size_t s
 // before the rename the replacement is abandoned and the old file stays as it was.
 void completeReplacement(Replacement& replacement);
 
-// Removes the temporary file and lets go of both locks; the old file stays as it was.
-void abandonReplacement(Replacement& replacement);
-
 // Closes a descriptor, if it is one.
 void closeHostFile(int& file);

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The longest command text that the interpreter's command line can carry.
+constexpr std::size_t maxCommandLength = 124;
+
 // The interpreter.
 
 constexpr int driveZ = 'Z' - 'A';

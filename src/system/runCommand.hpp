@@ -16,9 +16,6 @@ void runCommand(const Text& command, CallSite site = CallSite::current());
 // environment has is left as it is; only a command's start finds out whether it works.
 void provideComspec();
 
-// The longest command text that the interpreter's command line can carry.
-inline constexpr std::size_t maxCommandLength = 124;
-
 // The command line handed to the interpreter, in DOS's command-tail form: a count byte, "/C ", the
 // command text byte for byte, CR. An empty command gives the count 0 and CR alone. A command text
 // over 124 characters raises error 5.

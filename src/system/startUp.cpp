@@ -51,6 +51,14 @@ void startConsole() {
   startScreen(row, column);
 }
 
+// The busy pause of the key prompt: 200 x 1000 empty steps.
+void keyPromptPause() {
+  for (int outer = 0; outer < 200; ++outer) {
+    volatile float step = 1;
+    while (step <= 1000) step = step + 1;
+  }
+}
+
 // The key prompt, shown after a fatal error or the break when the console is both standard input
 // and standard output. Keys typed before the pause has ended are thrown away.
 void keyPrompt() {
@@ -62,13 +70,6 @@ void keyPrompt() {
 }
 
 }  // namespace
-
-void keyPromptPause() {
-  for (int outer = 0; outer < 200; ++outer) {
-    volatile float step = 1;
-    while (step <= 1000) step = step + 1;
-  }
-}
 
 int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   writeAll(STDERR_FILENO, startUpFailureText(end, "tarnwick"));
