@@ -17,6 +17,7 @@ const char* firstComspec(char** environment);
 // The DOS path of the command interpreter: the value of the first environment string that begins
 // with "COMSPEC=" (exactly so, in capitals), unchanged; "\COMMAND.COM" when there is none.
 Text interpreterPath(char** environment);
+// The same of the program's own environment.
 Text interpreterPath();
 
 // The COMSPEC that names the project's own interpreter on drive Z:.

@@ -17,6 +17,7 @@ struct DriveTable {
   int currentDrive = 2;                          // 0 is A:
 };
 
+// The drive table as it stands, for reading; only this file pair changes it.
 const DriveTable& drives();
 
 // The whole table at once: as the program maps its drives at start, and as the command
