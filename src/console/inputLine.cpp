@@ -101,7 +101,7 @@ constexpr std::size_t keyGroupSize = 16;
 
 // One entry of a line, from the start place to Enter.
 struct Entry {
-  const LineKeys& keys;
+  void (*beforeKeyWait)();  // none, or called before each wait for a console key
   LineEditor editor;
   std::optional<LineDisplay> display;  // none when neither standard input nor output is the console
   KeyCode pendingKey;                  // a key taken while gathering a group, not yet dealt with
@@ -115,7 +115,8 @@ void show(Entry& entry) {
 KeyCode nextConsoleKey(Entry& entry) {
   if (!entry.pendingKey.empty()) return std::exchange(entry.pendingKey, KeyCode{});
   showCursor(entry.editor.insertMode ? CursorShape::insert : CursorShape::normal);
-  KeyCode key = entry.keys.waitKey();
+  if (entry.beforeKeyWait != nullptr) entry.beforeKeyWait();
+  KeyCode key = waitKey();
   hideCursor();
   return key;
 }
@@ -125,7 +126,7 @@ KeyCode nextConsoleKey(Entry& entry) {
 Text gatherWaitingCharacters(Entry& entry, const KeyCode& first) {
   Text group = first;
   while (group.size() < keyGroupSize) {
-    KeyCode next = entry.keys.takeWaitingKey();
+    KeyCode next = takeWaitingKey();
     if (next.empty()) break;
     if (!isTypedCharacter(next)) {
       entry.pendingKey = next;
@@ -147,7 +148,7 @@ EditOutcome nextConsoleEdit(Entry& entry) {
 // Redirected standard input: each byte is the key of that code, and a SIGINT the break key. At
 // its end the entry fails. The screen shows the line as it stands while the read waits.
 EditOutcome nextRedirectedEdit(Entry& entry) {
-  KeyCode key = entry.keys.readInputKey();
+  KeyCode key = readInputKey();
   if (key.empty()) {
     entry.editor.position = entry.editor.line.size();
     show(entry);
@@ -157,9 +158,9 @@ EditOutcome nextRedirectedEdit(Entry& entry) {
 }
 
 // Lets the user type and edit a line until Enter, and gives the whole line.
-Text editLine(const LineKeys& keys) {
+Text editLine(void (*beforeKeyWait)()) {
   const ConsoleSetup& setup = consoleSetup();
-  Entry entry{keys, {}, std::nullopt, {}};
+  Entry entry{beforeKeyWait, {}, std::nullopt, {}};
   if (setup.inputIsConsole || setup.outputIsConsole) entry.display = startLineDisplay();
   for (;;) {
     EditOutcome outcome = setup.inputIsConsole ? nextConsoleEdit(entry) : nextRedirectedEdit(entry);
@@ -167,7 +168,7 @@ Text editLine(const LineKeys& keys) {
     show(entry);
     if (outcome == EditOutcome::accepted) return entry.editor.line;
     if (outcome == EditOutcome::breakKey) {
-      entry.keys.discardTypeAhead();
+      discardTypeAhead();
       breakProgram();
     }
   }
@@ -189,12 +190,12 @@ void endAcceptedLine(const Text& line) {
 
 }  // namespace
 
-Text inputLine(const Text& prompt, const LineKeys& keys, CallSite site) {
+Text inputLine(const Text& prompt, void (*beforeKeyWait)(), CallSite site) {
   return serviceCall(site, [&] {
     for (;;) {
       writeText(prompt);
       writeText("? ");
-      Text line = editLine(keys);
+      Text line = editLine(beforeKeyWait);
       endAcceptedLine(line);
       ScannedValue scanned = scanTextValue(line);
       if (scanned.follower == line.size()) return scanned.value;
