@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <deque>
+#include <unistd.h>
 
+#include <string>
+
+#include "base/text.hpp"
 #include "console/inputLine.hpp"
 #include "console/lineEditor.hpp"
 #include "console/terminal.hpp"
@@ -22,37 +25,36 @@ void typeFullLineAtTheFront(benchmark::State& state) {
 }
 BENCHMARK(typeFullLineAtTheFront);
 
-// Keys for line input, each typed on its own, as a user types them.
-std::deque<KeyCode> typed;
-
-KeyCode nextTypedKey() {
-  KeyCode key = typed.front();
-  typed.pop_front();
-  return key;
-}
-
-KeyCode noWaitingKey() { return {}; }
-
-constexpr LineKeys typedKeys{nextTypedKey, noWaitingKey, ::readInputKey, [] {}};
-
 // A line of 200 characters typed at the end, then 50 more inserted at its front: every insert
-// redraws the whole line, every key at the end only its new cell. Items are keys.
+// redraws the whole line, every key at the end only its new cell. The keys come one at a time as
+// the bytes of redirected standard input, shown on the console (Ctrl+K is Home, Ctrl+R Ins).
+// Items are keys.
 void typeALongLineThenInsertAtItsFront(benchmark::State& state) {
-  startTerminal(-1, ConsoleSetup{true, true});
-  std::int64_t keys = 0;
+  startTerminal(-1, ConsoleSetup{false, true});
+  std::string keys = std::string(200, 'a') + "\x0b\x12" + std::string(50, 'b') + "\r";
+  int savedInput = dup(STDIN_FILENO);
+  std::int64_t typed = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    int ends[2];
+    if (pipe(ends) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    writeAll(ends[1], keys);
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    state.ResumeTiming();
     startScreen(1, 1);
     clearScreen();
     moveCursor(10, 1);
-    for (int i = 0; i < 200; ++i) typed.push_back("a");
-    typed.push_back(KeyCode{'\0', 71});  // Home
-    typed.push_back(KeyCode{'\0', 82});  // Ins
-    for (int i = 0; i < 50; ++i) typed.push_back("b");
-    typed.push_back("\r");
-    keys += static_cast<std::int64_t>(typed.size());
-    benchmark::DoNotOptimize(inputLine("Q", typedKeys));
+    typed += static_cast<std::int64_t>(keys.size());
+    benchmark::DoNotOptimize(inputLine("Q"));
   }
-  state.SetItemsProcessed(keys);
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  state.SetItemsProcessed(typed);
   startTerminal(-1, ConsoleSetup{});
 }
 BENCHMARK(typeALongLineThenInsertAtItsFront);

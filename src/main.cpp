@@ -1,3 +1,6 @@
+// The timer's entry: the command line read (only --help and --version are taken), then the
+// program run with its main cycle, every channel closed at its end.
+
 #include <getopt.h>
 
 #include <cerrno>

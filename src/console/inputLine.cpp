@@ -106,7 +106,7 @@ constexpr std::size_t keyGroupSize = 16;
 
 // One entry of a line, from the start place to Enter.
 struct Entry {
-  const LineKeys& keys;
+  void (*beforeKeyWait)();  // none, or called before each wait for a console key
   LineEditor editor;
   std::optional<LineDisplay> display;  // none when neither standard input nor output is the console
   KeyCode pendingKey;                  // a key taken while gathering a group, not yet dealt with
@@ -122,7 +122,8 @@ KeyCode nextConsoleKey(Entry& entry) {
   if (!entry.pendingKey.empty()) return std::exchange(entry.pendingKey, KeyCode{});
   showCursor(entry.editor.insertMode ? CursorShape::insert : CursorShape::normal);
   renderFrame();
-  KeyCode key = entry.keys.waitKey();
+  if (entry.beforeKeyWait != nullptr) entry.beforeKeyWait();
+  KeyCode key = waitKey();
   hideCursor();
   renderFrame();
   return key;
@@ -133,7 +134,7 @@ KeyCode nextConsoleKey(Entry& entry) {
 Text gatherWaitingCharacters(Entry& entry, const KeyCode& first) {
   Text group = first;
   while (group.size() < keyGroupSize) {
-    KeyCode next = entry.keys.takeWaitingKey();
+    KeyCode next = takeWaitingKey();
     if (next.empty()) break;
     if (!isTypedCharacter(next)) {
       entry.pendingKey = next;
@@ -155,7 +156,7 @@ EditOutcome nextConsoleEdit(Entry& entry) {
 // Redirected standard input: each byte is the key of that code, and a SIGINT the break key. At
 // its end the entry fails. The screen shows the line as it stands while the read waits.
 EditOutcome nextRedirectedEdit(Entry& entry) {
-  KeyCode key = entry.keys.readInputKey();
+  KeyCode key = readInputKey();
   if (key.empty()) {
     entry.editor.position = entry.editor.line.size();
     show(entry);
@@ -165,9 +166,9 @@ EditOutcome nextRedirectedEdit(Entry& entry) {
 }
 
 // Lets the user type and edit a line until Enter, and gives the whole line.
-Text editLine(const LineKeys& keys) {
+Text editLine(void (*beforeKeyWait)()) {
   const ConsoleSetup& setup = consoleSetup();
-  Entry entry{keys, {}, std::nullopt, {}};
+  Entry entry{beforeKeyWait, {}, std::nullopt, {}};
   if (setup.inputIsConsole || setup.outputIsConsole) entry.display = startLineDisplay();
   for (;;) {
     EditOutcome outcome = setup.inputIsConsole ? nextConsoleEdit(entry) : nextRedirectedEdit(entry);
@@ -175,7 +176,7 @@ Text editLine(const LineKeys& keys) {
     show(entry);
     if (outcome == EditOutcome::accepted) return entry.editor.line;
     if (outcome == EditOutcome::breakKey) {
-      entry.keys.discardTypeAhead();
+      discardTypeAhead();
       breakProgram();
     }
   }
@@ -197,12 +198,12 @@ void endAcceptedLine(const Text& line) {
 
 }  // namespace
 
-Text inputLine(const Text& prompt, const LineKeys& keys, CallSite site) {
+Text inputLine(const Text& prompt, void (*beforeKeyWait)(), CallSite site) {
   return serviceCall(site, [&] {
     for (;;) {
       writeText(prompt);
       writeText("? ");
-      Text line = editLine(keys);
+      Text line = editLine(beforeKeyWait);
       endAcceptedLine(line);
       ScannedValue scanned = scanTextValue(line);
       if (scanned.follower == line.size()) return scanned.value;

@@ -17,8 +17,8 @@
 #include "base/text.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
+#include "system/hostProgram.hpp"
 #include "system/interpreterCommand.hpp"
-#include "system/runCommand.hpp"
 
 namespace {
 

@@ -1,3 +1,7 @@
+// The timer's main sequence, read top to bottom as its steps: the keys it answers, the schedule
+// loaded, the keyboard drained, and the roving clock, which runs the event at its time of day and
+// opens the setup dialog on F1.
+
 #include "scheduler/mainCycle.hpp"
 
 #include <algorithm>

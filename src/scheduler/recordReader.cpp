@@ -1,3 +1,7 @@
+// The reading of records from a file: the next value cut out of the bytes, a piece at a time,
+// with quotes, commas, line ends and the end-of-file mark treated as DOS's line input treats them;
+// and the line that saves a field so that it reads back the same.
+
 #include "scheduler/recordReader.hpp"
 
 #include <unistd.h>

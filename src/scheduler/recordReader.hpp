@@ -7,11 +7,11 @@
 // The bytes of a file open for reading, taken a piece at a time so that no more than a piece is
 // held beyond the record being cut.
 struct ReadBuffer {
-  int file = -1;
-  std::vector<char> bytes;
-  std::size_t position = 0;
-  std::size_t length = 0;
-  bool endOfData = false;  // the end of the file or a Ctrl-Z was met; stays set
+  int file = -1;             // the open file, read from its current offset
+  std::vector<char> bytes;   // the piece read last
+  std::size_t position = 0;  // the next byte of the piece to look at
+  std::size_t length = 0;    // how many bytes of the piece hold data
+  bool endOfData = false;    // the end of the file or a Ctrl-Z was met; stays set
 };
 
 // Cuts the next record out of the file and gives its value. The end of data before a record:

@@ -1,3 +1,7 @@
+// The file channels 1 to 255 through which the schedule is read and written, and the only code
+// that changes them: a channel bound to a host file at its open, its records read or its lines
+// gathered and handed to the host, and the file replaced as a whole at the close.
+
 #include "scheduler/scheduleFile.hpp"
 
 #include <array>
@@ -42,44 +46,53 @@ bool sameFile(const Channel& channel, const std::string& hostName, const FileIde
   return channel.hostName == hostName || (identity.known && channel.identity == identity);
 }
 
-// Whether another channel holds the file, and in which mode.
-bool heldOnChannel(const std::string& hostName, const FileIdentity& identity, ChannelMode mode) {
+// Whether a channel open in that mode holds the file.
+bool heldOpenFor(ChannelMode mode, const std::string& hostName, const FileIdentity& identity) {
   for (const Channel& channel : channels) {
-    if (channel.mode != ChannelMode::closed &&
-        (mode == ChannelMode::closed || channel.mode == mode) &&
-        sameFile(channel, hostName, identity)) {
-      return true;
-    }
+    if (channel.mode == mode && sameFile(channel, hostName, identity)) return true;
   }
   return false;
 }
 
+// Whether any open channel holds the file.
+bool heldOnAnyChannel(const std::string& hostName, const FileIdentity& identity) {
+  return heldOpenFor(ChannelMode::reading, hostName, identity) ||
+         heldOpenFor(ChannelMode::writing, hostName, identity);
+}
+
 void release(Channel& channel) { channel = Channel{}; }
+
+// Frees a channel when it goes out of scope, unless it was kept: a failed write or close leaves
+// the channel closed, free for the next open.
+struct ChannelGuard {
+  explicit ChannelGuard(Channel& guarded) : channel(&guarded) {}
+  ~ChannelGuard() {
+    if (channel != nullptr) release(*channel);
+  }
+  ChannelGuard(const ChannelGuard&) = delete;
+  ChannelGuard& operator=(const ChannelGuard&) = delete;
+  // The channel stays open.
+  void keep() { channel = nullptr; }
+  Channel* channel;
+};
 
 // Hands the pending lines to the host; a failure closes and frees the channel first.
 void flushPending(Channel& channel) {
-  try {
-    writeReplacement(channel.output, channel.pending.data(), channel.pending.size());
-    channel.pending.clear();
-  } catch (...) {
-    release(channel);
-    throw;
-  }
+  ChannelGuard guard(channel);
+  writeReplacement(channel.output, channel.pending.data(), channel.pending.size());
+  channel.pending.clear();
+  guard.keep();
 }
 
+// Closes the channel's file and frees the channel, also when the close fails.
 void closeOne(Channel& channel) {
+  ChannelGuard guard(channel);
   if (channel.mode == ChannelMode::reading) {
     closeHostFile(channel.input.file);
   } else if (channel.mode == ChannelMode::writing) {
     flushPending(channel);
-    try {
-      completeReplacement(channel.output);
-    } catch (...) {
-      release(channel);
-      throw;
-    }
+    completeReplacement(channel.output);
   }
-  release(channel);
 }
 
 }  // namespace
@@ -90,7 +103,7 @@ void openForReading(int channel, const Text& name, CallSite site) {
     std::string hostName = hostFileName(name);
     FileIdentity identity = identityOf(hostName);
     // A file that this program is writing is already locked by it against everyone else.
-    bool lock = !heldOnChannel(hostName, identity, ChannelMode::writing);
+    bool lock = !heldOpenFor(ChannelMode::writing, hostName, identity);
     int file = openFileForReading(hostName, lock);
     opened.mode = ChannelMode::reading;
     opened.hostName = hostName;
@@ -104,7 +117,7 @@ void openForWriting(int channel, const Text& name, CallSite site) {
     Channel& opened = closedChannel(channel);
     std::string hostName = hostFileName(name);
     FileIdentity identity = identityOf(hostName);
-    if (heldOnChannel(hostName, identity, ChannelMode::closed)) throwError(fileAlreadyOpen);
+    if (heldOnAnyChannel(hostName, identity)) throwError(fileAlreadyOpen);
     opened.output = beginReplacement(hostName);
     opened.mode = ChannelMode::writing;
     opened.hostName = hostName;

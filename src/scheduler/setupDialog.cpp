@@ -1,3 +1,6 @@
+// The setup dialog that F1 opens: the banner, the saved schedule shown, the questions of a new
+// schedule asked one after the other, and the schedule saved to tarnwick.cfg.
+
 #include "scheduler/setupDialog.hpp"
 
 #include "base/programEnd.hpp"

@@ -1,3 +1,8 @@
+// The hand-over of the drive table between the timer and its command interpreter: the table
+// written as text for an environment variable and read back strictly, and the pipe on which the
+// interpreter returns its table at its end, with a token per run so that the timer takes back only
+// the table of the run it started.
+
 #include "system/driveHandOver.hpp"
 
 #include <fcntl.h>

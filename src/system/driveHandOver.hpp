@@ -31,13 +31,15 @@ bool takeOverDriveState(DriveTable& table, std::string_view handedBack, const st
 // takes it back: the encoded table in TARNWICK_DRIVE_STATE, and in TARNWICK_DRIVE_RETURN the
 // number of an inherited pipe descriptor on which the interpreter writes its table when it ends.
 
+// The variable that carries the encoded table to the interpreter.
 inline constexpr const char* driveStateVariable = "TARNWICK_DRIVE_STATE";
+// The variable that names the descriptor of the return pipe.
 inline constexpr const char* driveReturnVariable = "TARNWICK_DRIVE_RETURN";
 
 // The timer's side of one run of the interpreter.
 struct DriveChannel {
   std::string token;  // chosen afresh for the run
-  int readEnd = -1;
+  int readEnd = -1;   // the timer reads the handed-back table here
   int writeEnd = -1;  // close-on-exec here; the child gets it without
 };
 

@@ -1,3 +1,8 @@
+// The DOS drives A: to Z: and the only code that writes their table: each drive a host directory
+// with a current directory below it, one current drive, mapped at start from the drive variables.
+// DOS paths become host paths here, matched without regard to case, with symbolic links followed
+// only while they stay on their drive.
+
 #include "system/drives.hpp"
 
 #include <dirent.h>
@@ -16,56 +21,13 @@
 #include "base/cp437.hpp"
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
+#include "system/comspec.hpp"
+#include "system/dosNames.hpp"
 #include "system/hostFile.hpp"
 
 namespace {
 
 DriveTable table;
-
-// DOS paths and host names.
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool isValidName(const Text& name) {
-  for (char c : name) {
-    auto code = static_cast<unsigned char>(c);
-    if (code < 32 || c == ':') return false;
-  }
-  return true;
-}
-
-// One character of a host name from `index` on, which moves behind it. A byte that starts no
-// valid UTF-8 character stands for itself, moved out of the way of real characters.
-char32_t nextCharacter(const std::string& text, std::size_t& index) {
-  Utf8Character character = decodeUtf8(std::string_view(text).substr(index));
-  if (character.state != Utf8Character::complete)
-    return 0x110000 + static_cast<unsigned char>(text[index++]);
-  index += character.length;
-  return character.glyph;
-}
-
-void appendCharacter(char32_t c, std::string& out) {
-  if (c >= 0x110000) {
-    out += static_cast<char>(c - 0x110000);
-  } else {
-    appendUtf8(c, out);
-  }
-}
-
-// The small letter of a capital of the scripts that code page 437 holds (Latin and Greek).
-char32_t smallLetterOf(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-  return c;
-}
-
-char32_t capitalOf(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
-  return c;
-}
 
 // The directory names of a current directory as the drive table keeps it ("TELIX/SUB").
 std::vector<std::string> splitRelative(const std::string& relative) {
@@ -237,6 +199,18 @@ std::string relativeBelow(const std::string& path, const std::string& root) {
   return path.substr(root == "/" ? 1 : root.size() + 1);
 }
 
+// A drive variable that is set names a directory; anything else is a start-up failure that names
+// the variable, the path and the cause.
+void checkDriveVariables() {
+  for (int drive = 0; drive < 26; ++drive) {
+    std::string value = driveVariableValue(drive);
+    if (value.empty()) continue;
+    struct stat status {};
+    int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (failure != 0) startUpFailure(driveSetting(drive) + ": " + std::strerror(failure));
+  }
+}
+
 }  // namespace
 
 const DriveTable& drives() { return table; }
@@ -262,18 +236,6 @@ std::optional<DriveTable> mappedDrives(const std::string& startDirectory) {
   mapped.currentDrive = holder;
   mapped.currentDirectory[holder] = relativeBelow(start, mapped.hostRoot[holder]);
   return mapped;
-}
-
-// A drive variable that is set names a directory; anything else is a start-up failure that names
-// the variable, the path and the cause.
-void checkDriveVariables() {
-  for (int drive = 0; drive < 26; ++drive) {
-    std::string value = driveVariableValue(drive);
-    if (value.empty()) continue;
-    struct stat status {};
-    int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-    if (failure != 0) startUpFailure(driveSetting(drive) + ": " + std::strerror(failure));
-  }
 }
 
 void startDrives() {
@@ -379,84 +341,4 @@ Text dosCurrentDirectory(int drive) {
     shown += dosNameOf(upperCaseName(names[index]));
   }
   return shown;
-}
-
-std::string interpreterHostDirectory() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    // Beside the timer in a build tree; else where an install put it, relative to the timer so
-    // that a moved or packaged tree still finds it.
-    for (const std::filesystem::path& folder :
-         {self.parent_path(),
-          (self.parent_path() / TARNWICK_LIBEXEC_FROM_BIN).lexically_normal()}) {
-      if (std::filesystem::exists(folder / interpreterFileName, error)) return folder.string();
-    }
-  }
-  return TARNWICK_LIBEXEC_DIR;
-}
-
-DosPath splitDosPath(const Text& path) {
-  DosPath result;
-  Text text = path.substr(0, path.find('\0'));
-  std::size_t index = 0;
-  if (text.size() >= 2 && text[1] == ':') {
-    char letter = upperCase(text.substr(0, 1))[0];
-    bool isLetter = letter >= 'A' && letter <= 'Z';
-    result.valid = isLetter;
-    result.drive = isLetter ? letter - 'A' : 26;
-    index = 2;
-  }
-  if (index < text.size() && isSeparator(text[index])) result.fromRoot = true;
-  while (index < text.size()) {
-    while (index < text.size() && isSeparator(text[index])) ++index;
-    std::size_t start = index;
-    while (index < text.size() && !isSeparator(text[index])) ++index;
-    if (index > start) {
-      Text name = text.substr(start, index - start);
-      if (!isValidName(name)) result.valid = false;
-      result.names.push_back(name);
-    }
-  }
-  return result;
-}
-
-Text dosNameOf(const std::string& hostName) {
-  Text dos = dosTextOf(hostName);
-  for (char& c : dos) {
-    if (static_cast<unsigned char>(c) < 32) c = '?';
-  }
-  return dos;
-}
-
-std::string upperCaseName(const std::string& hostName) {
-  std::string upper;
-  for (std::size_t index = 0; index < hostName.size();) {
-    char32_t c = nextCharacter(hostName, index);
-    char32_t capital = capitalOf(c);
-    appendCharacter(codeOfGlyph(capital) ? capital : c, upper);
-  }
-  return upper;
-}
-
-bool sameNameIgnoringCase(const std::string& left, const std::string& right) {
-  std::size_t l = 0;
-  std::size_t r = 0;
-  while (l < left.size() && r < right.size()) {
-    if (smallLetterOf(nextCharacter(left, l)) != smallLetterOf(nextCharacter(right, r)))
-      return false;
-  }
-  return l == left.size() && r == right.size();
-}
-
-std::string joinHostPath(const std::string& root, const std::string& relative) {
-  if (relative.empty()) return root;
-  if (!root.empty() && root.back() == '/') return root + relative;
-  return root + "/" + relative;
-}
-
-bool isInsideRoot(const std::string& path, const std::string& root) {
-  if (root == "/") return !path.empty() && path[0] == '/';
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
 }

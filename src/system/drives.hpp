@@ -17,6 +17,7 @@ struct DriveTable {
   int currentDrive = 2;                          // 0 is A:
 };
 
+// The drive table as it stands, for reading; only this file pair changes it.
 const DriveTable& drives();
 
 // The whole table at once: as the program maps its drives at start, and as the command
@@ -70,42 +71,3 @@ int driveOfPath(const Text& path);
 
 // The current directory of a mapped drive as DOS shows it, in capitals: "C:\" or "C:\TELIX\SUB".
 Text dosCurrentDirectory(int drive);
-
-// The host directory that holds the command interpreter program: the timer's own directory when
-// the interpreter lies beside it (a build tree), else the directory it was installed to. Drive Z:
-// stands for it unless TARNWICK_DRIVE_Z says otherwise.
-std::string interpreterHostDirectory();
-
-// The interpreter program's file name.
-inline constexpr const char* interpreterFileName = TARNWICK_INTERPRETER_NAME;
-
-// A DOS path taken apart: the drive it names (0 is A:), or the current drive when it names none;
-// whether it starts at the drive's root; and its names in order, "." and ".." among them. The
-// names are still code page 437 bytes.
-struct DosPath {
-  int drive = -1;         // -1: no "X:" at the start; 26: a colon behind no letter
-  bool fromRoot = false;  // begins with "\" or "/" (after the drive)
-  std::vector<Text> names;
-  bool valid = true;  // false: a name holds a control character or a colon, or "X:" is no letter
-};
-
-// Splits a DOS path. DOS reads a path up to its first NUL, so the rest is ignored. Empty names
-// (doubled or trailing separators) are left out.
-DosPath splitDosPath(const Text& path);
-
-// The code page 437 form of a host name, as DOS shows it: a character without a code page 437
-// code, and a control character, becomes "?".
-Text dosNameOf(const std::string& hostName);
-
-// The host name in capitals: the letters whose capital has a code page 437 code, as DOS would
-// store the name.
-std::string upperCaseName(const std::string& hostName);
-
-// Whether two host names are the same but for the case of their letters.
-bool sameNameIgnoringCase(const std::string& left, const std::string& right);
-
-// The host path of `relative` below `root`; an empty `relative` gives the root.
-std::string joinHostPath(const std::string& root, const std::string& relative);
-
-// Whether `path` is `root` or lies below it (both absolute and canonical).
-bool isInsideRoot(const std::string& path, const std::string& root);

@@ -1,3 +1,7 @@
+// The host's side of the schedule file: files opened for reading under a shared lock, files
+// replaced as a whole through a locked temporary file beside them, and the translation of a
+// host failure (an errno) into the error that the program raises for the action it asked for.
+
 #include "system/hostFile.hpp"
 
 #include <fcntl.h>
@@ -6,11 +10,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
 
 namespace {
+
+// Closes a descriptor when it goes out of scope, unless it was released first: a failure between
+// an open and the hand-over of its descriptor leaves nothing open.
+struct DescriptorGuard {
+  explicit DescriptorGuard(int descriptor) : fd(descriptor) {}
+  ~DescriptorGuard() { closeHostFile(fd); }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  // The descriptor, now the caller's to close.
+  int release() { return std::exchange(fd, -1); }
+  int fd;
+};
 
 // Failures that the drive itself reports, whatever was asked of it.
 std::uint16_t deviceErrorCode(int hostError) {
@@ -64,36 +81,35 @@ int lockOldFile(const std::string& target, const struct stat& status) {
   if (file < 0 && errno == EACCES)
     file = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) throwHostError(HostAction::createFile);
-  try {
-    lockFile(file, LOCK_EX);
-    // Another program replaced it between the look and the lock: it holds the file.
-    if (identityOfFile(file) != identityOfStatus(status)) throwError(permissionDenied);
-  } catch (...) {
-    close(file);
-    throw;
-  }
-  return file;
+  DescriptorGuard guard(file);
+  lockFile(file, LOCK_EX);
+  // Another program replaced it between the look and the lock: it holds the file.
+  if (identityOfFile(file) != identityOfStatus(status)) throwError(permissionDenied);
+  return guard.release();
 }
 
 // Opens and locks the temporary file; once locked and still under its name, it is ours.
 int lockTemporaryFile(const std::string& temporary) {
   int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (file < 0) throwHostError(HostAction::createFile);
-  try {
-    lockFile(file, LOCK_EX);
-    struct stat named {};
-    if (lstat(temporary.c_str(), &named) != 0 || identityOfStatus(named) != identityOfFile(file)) {
-      throwError(permissionDenied);
-    }
-    // A file of that name that this program did not leave (another owner, or a second name of
-    // some other file) is not written to.
-    if (named.st_uid != geteuid() || named.st_nlink != 1) throwError(pathFileAccessError);
-    if (ftruncate(file, 0) != 0) throwHostError(HostAction::writeData);
-  } catch (...) {
-    close(file);
-    throw;
+  DescriptorGuard guard(file);
+  lockFile(file, LOCK_EX);
+  struct stat named {};
+  if (lstat(temporary.c_str(), &named) != 0 || identityOfStatus(named) != identityOfFile(file)) {
+    throwError(permissionDenied);
   }
-  return file;
+  // A file of that name that this program did not leave (another owner, or a second name of
+  // some other file) is not written to.
+  if (named.st_uid != geteuid() || named.st_nlink != 1) throwError(pathFileAccessError);
+  if (ftruncate(file, 0) != 0) throwHostError(HostAction::writeData);
+  return guard.release();
+}
+
+// Removes the temporary file and lets go of both locks; the old file stays as it was.
+void abandonReplacement(Replacement& replacement) {
+  if (replacement.file >= 0) unlink(replacement.temporary.c_str());
+  closeHostFile(replacement.file);
+  closeHostFile(replacement.oldFile);
 }
 
 }  // namespace
@@ -151,17 +167,13 @@ FileIdentity identityOf(const std::string& hostName) {
 int openFileForReading(const std::string& hostName, bool lock) {
   int file = open(hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) throwHostError(HostAction::openForReading);
-  try {
-    struct stat status {};
-    if (fstat(file, &status) != 0) throwHostError(HostAction::openForReading);
-    // Only plain files hold records; a directory, a pipe or a device of that name is refused.
-    if (!S_ISREG(status.st_mode)) throwError(pathFileAccessError);
-    if (lock) lockFile(file, LOCK_SH);
-  } catch (...) {
-    close(file);
-    throw;
-  }
-  return file;
+  DescriptorGuard guard(file);
+  struct stat status {};
+  if (fstat(file, &status) != 0) throwHostError(HostAction::openForReading);
+  // Only plain files hold records; a directory, a pipe or a device of that name is refused.
+  if (!S_ISREG(status.st_mode)) throwError(pathFileAccessError);
+  if (lock) lockFile(file, LOCK_SH);
+  return guard.release();
 }
 
 Replacement beginReplacement(const std::string& hostName) {
@@ -169,20 +181,17 @@ Replacement beginReplacement(const std::string& hostName) {
   struct stat old {};
   bool exists = stat(hostName.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) throwHostError(HostAction::createFile);
+  DescriptorGuard oldFile(-1);
   if (exists) {
     if (!S_ISREG(old.st_mode)) throwError(pathFileAccessError);
     // Read-only by its mode bits: refused even where the host would let this program write.
     if ((old.st_mode & 0222) == 0) throwError(pathFileAccessError);
     if (faccessat(AT_FDCWD, hostName.c_str(), W_OK, AT_EACCESS) != 0)
       throwHostError(HostAction::createFile);
-    replacement.oldFile = lockOldFile(hostName, old);
+    oldFile.fd = lockOldFile(hostName, old);
   }
-  try {
-    replacement.file = lockTemporaryFile(replacement.temporary);
-  } catch (...) {
-    closeHostFile(replacement.oldFile);
-    throw;
-  }
+  replacement.file = lockTemporaryFile(replacement.temporary);
+  replacement.oldFile = oldFile.release();
   mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
   if (exists && fchown(replacement.file, old.st_uid, old.st_gid) != 0) {
     // Only a privileged program may give the file away; it then stays this program's own.
@@ -217,12 +226,6 @@ void completeReplacement(Replacement& replacement) {
   closeHostFile(replacement.file);
   closeHostFile(replacement.oldFile);
   if (failure != 0) throwError(hostErrorCode(failure, HostAction::writeData));
-}
-
-void abandonReplacement(Replacement& replacement) {
-  if (replacement.file >= 0) unlink(replacement.temporary.c_str());
-  closeHostFile(replacement.file);
-  closeHostFile(replacement.oldFile);
 }
 
 void closeHostFile(int& file) {

@@ -39,7 +39,7 @@ std::uint16_t hostErrorCode(int hostError, HostAction action);
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
-  bool known = false;
+  bool known = false;  // false: no such file, and the two numbers mean nothing
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -54,10 +54,10 @@ int openFileForReading(const std::string& hostName, bool lock);
 // A file being replaced: the data go to a temporary file beside the target, which becomes the
 // target at the completion.
 struct Replacement {
-  std::string target;
-  std::string temporary;
-  int file = -1;     // the temporary file, locked
-  int oldFile = -1;  // the old file, locked; -1 when the target is new
+  std::string target;     // the host name of the file replaced
+  std::string temporary;  // the host name of the file that becomes it
+  int file = -1;          // the temporary file, locked
+  int oldFile = -1;       // the old file, locked; -1 when the target is new
 };
 
 // Starts the replacement of the file of that host name, new or old. An old file that is
@@ -71,9 +71,6 @@ void writeReplacement(Replacement& replacement, const char* bytes, std::size_t s
 // Syncs the temporary file, renames it over the target and syncs the directory. On a failure
 // before the rename the replacement is abandoned and the old file stays as it was.
 void completeReplacement(Replacement& replacement);
-
-// Removes the temporary file and lets go of both locks; the old file stays as it was.
-void abandonReplacement(Replacement& replacement);
 
 // Closes a descriptor, if it is one.
 void closeHostFile(int& file);

@@ -1,3 +1,6 @@
+// The command interpreter's reading of a command line: which lines are its own drive commands (cd,
+// chdir, a bare "X:", exit) in DOS's forms, and which go to the host's shell as they stand.
+
 #include "system/interpreterCommand.hpp"
 
 #include <string_view>

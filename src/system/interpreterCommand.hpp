@@ -8,6 +8,7 @@
 // one of the shell's control operators (&&, ||, ;, |, >, <, &, $( or a backquote), and any whose
 // first word, cut at blanks only, is none of these ("cd.sh", "exit.sh").
 
+// What a command line asks of the interpreter.
 enum class CommandKind {
   nothing,          // a blank line
   changeDirectory,  // cd or chdir; `argument` is the path, empty to show the current directory
@@ -16,9 +17,11 @@ enum class CommandKind {
   hostCommand,      // for the host's shell; `argument` is the line as given
 };
 
+// A command line read: its kind and the part of the line that the kind needs.
 struct InterpreterCommand {
   CommandKind kind = CommandKind::nothing;
   Text argument;
 };
 
+// Reads a command line as the interpreter performs it (see above); blanks around it do not count.
 InterpreterCommand interpreterCommandOf(const Text& line);

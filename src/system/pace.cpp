@@ -1,3 +1,6 @@
+// The pace of the roving clock: TARNWICK_PACE read and checked once at start, and kept for the
+// main cycle, which sleeps that long per place instead of counting.
+
 #include "system/pace.hpp"
 
 #include <charconv>

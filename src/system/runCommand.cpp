@@ -1,15 +1,14 @@
+// The running of a command line: the command tail built as DOS builds it, the terminal handed to
+// the command interpreter and taken back, the interpreter started on the timer's drives and its
+// drive table taken over at its end. Also the COMSPEC that the program provides at start when the
+// environment has none.
+
 #include "system/runCommand.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -21,43 +20,18 @@
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
+#include "system/comspec.hpp"
+#include "system/dosNames.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
+#include "system/hostProgram.hpp"
 
 namespace {
 
-// Host programs.
-
-std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Everything that arrives now, without waiting; false at the end of the data.
-bool readAvailable(int fd, std::string& collected, std::size_t limit) {
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got < 0 && errno == EAGAIN;
-    std::size_t room = limit > collected.size() ? limit - collected.size() : 0;
-    collected.append(buffer, std::min(room, static_cast<std::size_t>(got)));
-  }
-}
+// The longest command text that the interpreter's command line can carry.
+constexpr std::size_t maxCommandLength = 124;
 
 // The interpreter.
-
-constexpr const char* comspecPrefix = "COMSPEC=";
-constexpr std::size_t comspecPrefixLength = 8;
-
-const char* firstComspec(char** environment) {
-  for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, comspecPrefix, comspecPrefixLength) == 0) return *entry;
-  }
-  return nullptr;
-}
 
 constexpr int driveZ = 'Z' - 'A';
 
@@ -180,15 +154,6 @@ Text commandLineOf(const Text& tail) {
   return tail.substr(1, tail.size() - 2);
 }
 
-Text interpreterPath(char** environment) {
-  const char* found = firstComspec(environment);
-  return found != nullptr ? Text(found + comspecPrefixLength) : Text("\\COMMAND.COM");
-}
-
-Text interpreterPath() { return interpreterPath(environ); }
-
-Text ownInterpreterPath() { return upperCase(Text("Z:\\") + interpreterFileName); }
-
 void provideComspec() {
   if (firstComspec(environ) != nullptr) return;
   std::string path;
@@ -199,59 +164,4 @@ void provideComspec() {
                    (drive.empty() ? "" : "; " + drive) + ")");
   }
   setenv("COMSPEC", ownInterpreterPath().c_str(), 1);
-}
-
-pid_t startHostProgram(const HostProgram& program, int& failure) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  // A descriptor duplicated onto itself loses its close-on-exec flag in the child only.
-  for (int fd : program.keepOpen) posix_spawn_file_actions_adddup2(&actions, fd, fd);
-  if (!program.directory.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, program.directory.c_str());
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<char*> arguments = pointersTo(program.arguments);
-  std::vector<char*> environment = pointersTo(program.environment);
-  pid_t child = -1;
-  failure = posix_spawn(&child, program.path.c_str(), &actions, &attributes, arguments.data(),
-                        environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return failure == 0 ? child : -1;
-}
-
-void waitForChild(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-}
-
-std::string waitForChildReading(pid_t child, int fd, std::size_t limit) {
-  std::string collected;
-  int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  // A process descriptor becomes readable when the child ends (glibc's header for the wrapper
-  // lacks C linkage, so the call is made directly).
-  int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  bool open = true;
-  // Without a process descriptor the child's end is waited for first; a table fits the pipe.
-  while (childFd >= 0) {
-    pollfd watched[2] = {{childFd, POLLIN, 0}, {fd, POLLIN, 0}};
-    int ready = poll(watched, open ? 2 : 1, -1);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    if (open && watched[1].revents != 0) open = readAvailable(fd, collected, limit);
-    if (watched[0].revents != 0) break;
-  }
-  if (childFd >= 0) close(childFd);
-  waitForChild(child);
-  if (open) readAvailable(fd, collected, limit);
-  return collected;
 }

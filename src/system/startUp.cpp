@@ -1,3 +1,8 @@
+// The program's frame: the platform set up in order (standard descriptors, signals, the pace, the
+// drives, COMSPEC, the console), the main sequence run, and the end sequence of any end (the
+// report, the channels closed, the key prompt, the terminal given back) turned into an exit
+// code.
+
 #include "system/startUp.hpp"
 
 #include <fcntl.h>
@@ -47,6 +52,14 @@ void startConsole() {
   startScreen(row, column);
 }
 
+// The busy pause of the key prompt: 200 x 1000 empty steps.
+void keyPromptPause() {
+  for (int outer = 0; outer < 200; ++outer) {
+    volatile float step = 1;
+    while (step <= 1000) step = step + 1;
+  }
+}
+
 // The key prompt, shown after a fatal error or the break when the console is both standard input
 // and standard output. Keys typed before the pause has ended are thrown away.
 void keyPrompt() {
@@ -58,13 +71,6 @@ void keyPrompt() {
 }
 
 }  // namespace
-
-void keyPromptPause() {
-  for (int outer = 0; outer < 200; ++outer) {
-    volatile float step = 1;
-    while (step <= 1000) step = step + 1;
-  }
-}
 
 int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   writeAll(STDERR_FILENO, startUpFailureText(end, "tarnwick"));

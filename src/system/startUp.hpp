@@ -12,6 +12,3 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)());
 // the console, the screen and the terminal given back. A channel that cannot be closed is
 // reported as a fatal error of its own. Gives the exit code.
 int finishProgram(const ProgramEnd& end, void (*closeChannels)());
-
-// The busy pause of the key prompt: 200 x 1000 empty steps.
-void keyPromptPause();

@@ -37,7 +37,7 @@ TEST_F(InputLine, ALineGivesTheOneValueThatItHolds) {
     clearScreen();
     keys.type(std::string(c.typed) + "\r");
     if (c.refused) keys.type("ok\r");
-    Text value = inputLine("Q", keys.lineKeys());
+    Text value = inputLine("Q", LineInputFeed::beforeKeyWait);
     EXPECT_EQ(value, c.refused ? "ok" : c.value) << c.typed;
     EXPECT_EQ(screenRow(3).starts_with("Redo from start"), c.refused) << c.typed;
   }
@@ -46,27 +46,41 @@ TEST_F(InputLine, ALineGivesTheOneValueThatItHolds) {
 TEST_F(InputLine, EnterTakesTheWholeLineFromAnyPosition) {
   keys.type("hello world");
   keys.press({extendedKey(71), extendedKey(77), controlKey(13)});
-  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "hello world");
+  EXPECT_EQ(inputLine("Q", LineInputFeed::beforeKeyWait), "hello world");
 }
 
 TEST_F(InputLine, BreakKeysEndTheProgramBehindTheLine) {
+  catchBreaks();
   // Standard output off the console keeps the end from waiting for a key at its key prompt.
   useConsole(consoleSetup().inputIsConsole, false);
   for (const KeyCode& breakKey : {controlKey(3), extendedKey(0)}) {
     clearScreen();
-    keys.cursorAtDiscard.reset();
     keys.type("abc");
-    keys.press({extendedKey(71), breakKey});
-    keys.type("never read\r");
+    keys.press({extendedKey(71)});
+    // Keys typed behind the break wait with it.
+    std::vector<KeyCode> breakAndMore = {breakKey};
+    for (char c : std::string("never read\r")) breakAndMore.emplace_back(1, c);
+    keys.burst(breakAndMore);
     captured->clear();
-    EXPECT_EQ(exitCodeOf([&] { inputLine("Q", keys.lineKeys()); }), 0);
+    std::optional<CursorAtWait> cursorAtBreak;
+    KeyCode waitingAfterBreak = "not looked at";
+    EXPECT_EQ(exitCodeOf([&] {
+                try {
+                  inputLine("Q", LineInputFeed::beforeKeyWait);
+                } catch (const ProgramEnd&) {
+                  cursorAtBreak = screenCursor();
+                  waitingAfterBreak = takeWaitingKey();
+                  throw;
+                }
+              }),
+              0);
     EXPECT_NE(output().find("*Break*"), std::string::npos);
-    EXPECT_EQ(keys.discarded, 1);
-    keys.discarded = 0;
+    // The break threw the keys behind it away.
+    EXPECT_EQ(waitingAfterBreak, "");
     // The prompt went to standard output; on the screen the break leaves the cursor behind "abc".
-    ASSERT_TRUE(keys.cursorAtDiscard);
-    EXPECT_EQ(keys.cursorAtDiscard->row, 1);
-    EXPECT_EQ(keys.cursorAtDiscard->column, 4);
+    ASSERT_TRUE(cursorAtBreak);
+    EXPECT_EQ(cursorAtBreak->row, 1);
+    EXPECT_EQ(cursorAtBreak->column, 4);
     startErrorTrap();
   }
 }
@@ -75,8 +89,8 @@ TEST_F(InputLine, BeepsForRefusedKeys) {
   framesToOutput();
   keys.press({extendedKey(72), controlKey(7)});
   keys.type(std::string(255, 'x') + "y\r");
-  EXPECT_EQ(inputLine("Q", keys.lineKeys()), std::string(255, 'x'));
-  const std::string& shown = output();
+  EXPECT_EQ(inputLine("Q", LineInputFeed::beforeKeyWait), std::string(255, 'x'));
+  const std::string& shown = terminalShown();
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 3);
 }
 
@@ -90,23 +104,23 @@ class RedirectedInputLine : public LineInputTest {
 };
 
 TEST_F(RedirectedInputLine, BytesAreKeysAndTheAcceptedLineGoesOut) {
-  keys.bytes = std::string("xy\x1b") + "ab\x08" + "c\n\r";
-  EXPECT_EQ(inputLine("Name", keys.lineKeys()), "ac");
+  redirectInput(std::string("xy\x1b") + "ab\x08" + "c\n\r");
+  EXPECT_EQ(inputLine("Name", LineInputFeed::beforeKeyWait), "ac");
   EXPECT_EQ(output(), "Name? ac\r\n");
 }
 
 TEST_F(RedirectedInputLine, ARefusedLineIsAskedForAgain) {
-  keys.bytes = "a,b\rok\r";
-  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "ok");
+  redirectInput("a,b\rok\r");
+  EXPECT_EQ(inputLine("Q", LineInputFeed::beforeKeyWait), "ok");
   EXPECT_EQ(output(), "Q? a,b\r\n\r\nRedo from start\r\nQ? ok\r\n");
 }
 
 TEST_F(RedirectedInputLine, TheEndOfInputRaisesError62AtTheCaller) {
-  keys.bytes = "abc";
+  redirectInput("abc");
   int line = 0;
   auto raised = raisedBy([&] {
     line = __LINE__ + 1;
-    inputLine("Q", keys.lineKeys());
+    inputLine("Q", LineInputFeed::beforeKeyWait);
   });
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->code, 62);
@@ -114,17 +128,17 @@ TEST_F(RedirectedInputLine, TheEndOfInputRaisesError62AtTheCaller) {
 }
 
 TEST_F(RedirectedInputLine, CtrlCBreaks) {
-  keys.bytes =
+  redirectInput(
       "ab\x03"
-      "cd\r";
-  EXPECT_EQ(exitCodeOf([&] { inputLine("Q", keys.lineKeys()); }), 0);
+      "cd\r");
+  EXPECT_EQ(exitCodeOf([&] { inputLine("Q", LineInputFeed::beforeKeyWait); }), 0);
   EXPECT_NE(output().find("*Break*"), std::string::npos);
 }
 
 TEST_F(RedirectedInputLine, WithOutputOnTheConsoleTheLineIsShownAsTyped) {
   useConsole(consoleSetup().inputIsConsole, true);
-  keys.bytes = "hello\x08p!\r";
-  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "hellp!");
+  redirectInput("hello\x08p!\r");
+  EXPECT_EQ(inputLine("Q", LineInputFeed::beforeKeyWait), "hellp!");
   EXPECT_EQ(screenRow(1).substr(0, 10), "Q? hellp! ");
   EXPECT_EQ(textScreen().cursorRow, 2);
   EXPECT_TRUE(keys.waits.empty());
@@ -134,7 +148,7 @@ TEST_F(RedirectedInputLine, WithInputOnTheConsoleTheEditingIsShownOnTheScreen) {
   useConsole(true, consoleSetup().outputIsConsole);
   keys.type("hello");
   keys.press({controlKey(8), controlKey(13)});
-  EXPECT_EQ(inputLine("Q", keys.lineKeys()), "hell");
+  EXPECT_EQ(inputLine("Q", LineInputFeed::beforeKeyWait), "hell");
   EXPECT_EQ(output(), "Q? hell\r\n");
   // The prompt went to standard output; the screen shows only the editing, and its line end.
   EXPECT_EQ(screenRow(1).substr(0, 5), "hell ");

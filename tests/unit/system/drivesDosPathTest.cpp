@@ -1,4 +1,4 @@
-#include "system/drives.hpp"
+#include "system/dosNames.hpp"
 
 #include "base/cp437.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "system/drives.hpp"
+#include "system/dosNames.hpp"
 
 namespace {
 

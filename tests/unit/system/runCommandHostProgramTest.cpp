@@ -19,7 +19,7 @@
 #include "support/interruptingSignal.hpp"
 #include "support/processWatch.hpp"
 #include "support/scratchFolder.hpp"
-#include "system/runCommand.hpp"
+#include "system/hostProgram.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "system/comspec.hpp"
 #include "system/drives.hpp"
 #include "system/runCommand.hpp"
 

@@ -1,0 +1,94 @@
+// Starting a host program and waiting for it, as system(3) does, with posix_spawn: default signal
+// dispositions and no blocked signal in the child, a chosen directory and environment. The wait
+// survives signals and can read a pipe meanwhile. The timer and the command interpreter both use
+// it; it needs nothing else of the platform.
+
+#include "system/hostProgram.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Everything that arrives now, without waiting; false at the end of the data.
+bool readAvailable(int fd, std::string& collected, std::size_t limit) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 && errno == EAGAIN;
+    std::size_t room = limit > collected.size() ? limit - collected.size() : 0;
+    collected.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+  }
+}
+
+}  // namespace
+
+pid_t startHostProgram(const HostProgram& program, int& failure) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  // A descriptor duplicated onto itself loses its close-on-exec flag in the child only.
+  for (int fd : program.keepOpen) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+  if (!program.directory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, program.directory.c_str());
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<char*> arguments = pointersTo(program.arguments);
+  std::vector<char*> environment = pointersTo(program.environment);
+  pid_t child = -1;
+  failure = posix_spawn(&child, program.path.c_str(), &actions, &attributes, arguments.data(),
+                        environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return failure == 0 ? child : -1;
+}
+
+void waitForChild(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+}
+
+std::string waitForChildReading(pid_t child, int fd, std::size_t limit) {
+  std::string collected;
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  // A process descriptor becomes readable when the child ends (glibc's header for the wrapper
+  // lacks C linkage, so the call is made directly).
+  int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  bool open = true;
+  // Without a process descriptor the child's end is waited for first; a table fits the pipe.
+  while (childFd >= 0) {
+    pollfd watched[2] = {{childFd, POLLIN, 0}, {fd, POLLIN, 0}};
+    int ready = poll(watched, open ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if (open && watched[1].revents != 0) open = readAvailable(fd, collected, limit);
+    if (watched[0].revents != 0) break;
+  }
+  if (childFd >= 0) close(childFd);
+  waitForChild(child);
+  if (open) readAvailable(fd, collected, limit);
+  return collected;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <sys/types.h>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A host program to start: with these arguments (the first is its name), in this directory,
+// with this environment, as system(3) starts its child: default dispositions for every signal,
+// no signal blocked, in the caller's process group. `keepOpen` names close-on-exec descriptors
+// that the child gets all the same.
+struct HostProgram {
+  std::string path;
+  std::vector<std::string> arguments;
+  std::string directory;
+  std::vector<std::string> environment;
+  std::vector<int> keepOpen;
+};
+
+// Starts the program: its process id, or -1 with `failure` set to the errno of the failed start
+// (a missing file, no permission, not executable, no memory).
+pid_t startHostProgram(const HostProgram& program, int& failure);
+
+// Waits until the child has ended; a signal that arrives meanwhile does not end the wait.
+void waitForChild(pid_t child);
+
+// Waits until the child has ended and reads, meanwhile and then, what arrives on `fd` (up to
+// `limit` bytes; more is read and dropped, so that a writer never blocks). Nothing is waited for
+// on `fd` once the child has ended: a process that inherited the pipe cannot hold the wait up.
+std::string waitForChildReading(pid_t child, int fd, std::size_t limit);
