@@ -1,3 +1,7 @@
+// The PC character set: each code page 437 code's glyph in Unicode, the way back from Unicode, the
+// one strict UTF-8 decoder, and the conversion of DOS texts to host text and back, so that every
+// byte the program shows or hands to the host goes through one table.
+
 #include "base/cp437.hpp"
 
 #include <algorithm>

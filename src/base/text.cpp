@@ -1,3 +1,7 @@
+// Texts: the 8-bit strings of the program, joined and made from codes within the limits that raise
+// errors, compared code by code, put in capitals, and read as one value by the value rule; and
+// writeAll, the one loop that writes bytes to a descriptor until all are out.
+
 #include "base/text.hpp"
 
 #include <poll.h>

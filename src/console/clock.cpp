@@ -1,3 +1,6 @@
+// The clock: the local time of day as the eight-character text to the nearest second, and how long
+// until that text changes, so that a paced wait can wake for the next second.
+
 #include "console/clock.hpp"
 
 #include <ctime>

@@ -1,3 +1,6 @@
+// The line editor's rules: what each editing key does to the typed line, the edit position and the
+// insert mode, with no screen and no keyboard, so that the rules can be tested and fuzzed alone.
+
 #include "console/lineEditor.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The terminal's type: what TERM's terminfo description says about it, read once at start: whether
+// it can show the screen at all, and whether it takes the cursor shape.
+
 #include "console/terminalType.hpp"
 
 #include <string_view>
