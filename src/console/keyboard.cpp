@@ -264,6 +264,7 @@ KeyCode pollKey() {
 // (a resize storm draws at most a frame's worth).
 KeyCode waitKey() {
   if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey(true);
+  flushStandardOutput();  // a prompt on redirected output is read before the key comes
   for (;;) {
     takeWaitSignals();
     bufferArrivedKeys(Clock::now());
@@ -280,6 +281,7 @@ KeyCode waitKey() {
 // frame interval reaches the terminal as a frame of its own, and frames stay that far apart.
 void waitForKeyUntil(Clock::time_point deadline) {
   if (!consoleSetup().inputIsConsole) return;
+  flushStandardOutput();
   for (;;) {
     takeWaitSignals();
     bufferArrivedKeys(Clock::now());
