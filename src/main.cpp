@@ -60,7 +60,8 @@ constexpr const char* helpText =
     "  0  a normal end: after the event when the timer does not cycle, the abort,\n"
     "     *Break*, an end signal, or the end of redirected input outside the dialog\n"
     "  1  a fatal error report (also when redirected input ends at a dialog prompt:\n"
-    "     \"Input past end of file\") or a start-up failure\n"
+    "     \"Input past end of file\"), a start-up failure, or a standard input that\n"
+    "     cannot be read (under nohup: start tarnwick in tmux or screen instead)\n"
     "  2  an unknown option or an argument\n"
     "\n"
     "See tarnwick(1).\n";

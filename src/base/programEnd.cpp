@@ -1,11 +1,12 @@
-// How the program ends: every end (endProgram, the fatal report, the break, a start-up failure) is
-// thrown as a ProgramEnd for the program's entry to take, and here are the texts that the end
-// shows: the fatal report with its message and code place, "*Break*", the key prompt and the
-// start-up failure's line.
+// How the program ends: every end (endProgram, the fatal report, the break, a start-up failure,
+// unreadable input) is thrown as a ProgramEnd for the program's entry to take, and here are the
+// texts that the end shows: the fatal report with its message and code place, "*Break*", the key
+// prompt and the failure's line for standard error.
 
 #include "base/programEnd.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -97,6 +98,16 @@ void fatalReport(const RuntimeError& error) { throw ProgramEnd{error.code, error
 void breakProgram() { throw ProgramEnd{breakCode, {}, 0, {}}; }
 
 void startUpFailure(const std::string& what) { throw ProgramEnd{startUpFailureCode, {}, 1, what}; }
+
+// nohup gives the timer a write-only standard input; the timer needs a terminal that stays.
+std::string unreadableInputText(int error) {
+  return std::string("standard input: ") + std::strerror(error) +
+         " (to keep the timer running after you log out, start it in tmux or screen)";
+}
+
+void unreadableInput(int error, CallSite site) {
+  throw ProgramEnd{0, codePlaceOf(site), 1, unreadableInputText(error)};
+}
 
 std::string endReportText(const ProgramEnd& end) {
   if (end.code == 0 || end.code == startUpFailureCode) return {};

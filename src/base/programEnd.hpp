@@ -12,7 +12,7 @@ struct ProgramEnd {
       0;              // 0 for endProgram; else the error's code, breakCode or startUpFailureCode
   CodePlace place{};  // of the failed call, or of the call that ended the program
   int exitCode = 0;
-  std::string failure;  // a start-up failure: what is wrong, for standard error
+  std::string failure;  // what is wrong, for standard error: a start-up failure, unreadable input
 };
 
 // Ends the program with exit code 0.
@@ -27,6 +27,14 @@ struct ProgramEnd {
 // A failure before the program runs: what is wrong, naming the variable, the path and the cause
 // ("TARNWICK_DRIVE_C=/nope: No such file or directory"), and exit code 1.
 [[noreturn]] void startUpFailure(const std::string& what);
+
+// Standard input that cannot be read (opened write-only, a folder, a read that fails with the
+// error): what is wrong, with the way to keep a timer running past the login.
+std::string unreadableInputText(int error);
+
+// A read of standard input failed while the program runs: the program ends as endProgram does,
+// then says what is wrong (unreadableInputText) on standard error, and exit code 1.
+[[noreturn]] void unreadableInput(int error, CallSite site = CallSite::current());
 
 // The exact bytes that the end shows on standard output before its sequence: the fatal report (a
 // line end, the message and its location, a line end), "*Break*", or nothing.

@@ -188,13 +188,14 @@ InputState waitForInputByte(bool breakIsKey) {
 
 enum class ReadResult { byte, again, end };
 
-// One byte of standard input, once waitForInputByte has found it ready.
+// One byte of standard input, once waitForInputByte has found it ready. A read that fails is no
+// end of the input: the program ends with a failure.
 ReadResult readOneByte(unsigned char& byte) {
   ssize_t count = read(STDIN_FILENO, &byte, 1);
   if (count == 1) return ReadResult::byte;
-  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-    return ReadResult::again;
-  return ReadResult::end;  // the end of the input, or input that cannot be read any more
+  if (count == 0) return ReadResult::end;
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return ReadResult::again;
+  unreadableInput(errno);
 }
 
 // The next byte of redirected standard input as a key: one character, the break key (NUL NUL)
@@ -263,6 +264,7 @@ KeyCode pollKey() {
 // (a resize storm draws at most a frame's worth).
 KeyCode waitKey() {
   if (!consoleSetup().inputIsConsole || terminal().fd < 0) return redirectedKey(true);
+  flushStandardOutput();  // a prompt on redirected output is read before the key comes
   for (;;) {
     takeWaitSignals();
     bufferArrivedKeys(Clock::now());
@@ -279,6 +281,7 @@ KeyCode waitKey() {
 // frame interval reaches the terminal as a frame of its own, and frames stay that far apart.
 void waitForKeyUntil(Clock::time_point deadline) {
   if (!consoleSetup().inputIsConsole) return;
+  flushStandardOutput();
   for (;;) {
     takeWaitSignals();
     bufferArrivedKeys(Clock::now());

@@ -31,7 +31,8 @@ void waitAnyKey();
 
 // Redirected standard input as line input takes it: the key of its next byte (one character), the
 // break key (NUL NUL) when a SIGINT came first, or the empty text at the end of the input. An end
-// signal, or a terminal that has hung up, ends the program at every byte.
+// signal, or a terminal that has hung up, ends the program at every byte; a read that fails ends
+// it with unreadableInput.
 KeyCode readInputKey();
 
 // Asks the terminal where its cursor stands (a short wait for the answer); a terminal that is not

@@ -4,6 +4,7 @@
 // timer's drives, which it receives from the timer and hands back at its end; every other line,
 // any with a shell control operator among them, goes to the host's shell.
 
+#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -173,23 +174,52 @@ void onInterrupt(int) { interrupted = 1; }
 
 // Ctrl+C at the prompt throws the typed line away and prompts again, as DOS's interpreter does.
 void catchInterrupts() {
-  setSignalAction(SIGINT, signalAction(onInterrupt));  // no restart: the read returns
+  setSignalAction(SIGINT, signalAction(onInterrupt));  // no restart: the wait returns
+}
+
+// SIGINT is held back while this lives, except in waitForInput: one that comes between a look at
+// the flag and the wait then ends the wait at once, instead of the read after the next Enter.
+struct HeldInterrupts {
+  HeldInterrupts() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &found);
+  }
+  ~HeldInterrupts() { sigprocmask(SIG_SETMASK, &found, nullptr); }
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+  sigset_t found{};
+};
+
+// Waits until standard input can be read, with SIGINT let in for the wait only. False when a
+// SIGINT came.
+bool waitForInput(const HeldInterrupts& held) {
+  sigset_t waitMask = held.found;
+  sigdelset(&waitMask, SIGINT);
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (!interrupted) {
+    if (ppoll(&input, 1, nullptr, &waitMask) > 0 || errno != EINTR) return true;
+  }
+  return false;
 }
 
 enum class LineRead { line, interrupt, end };
 
 // One line of standard input, a byte at a time, so that what follows the line stays for the
-// commands that read standard input themselves.
+// commands that read standard input themselves. A SIGINT before the line is complete, also one
+// that came before the call, throws it away.
 LineRead readLine(std::string& line) {
+  HeldInterrupts held;
   line.clear();
   for (;;) {
-    char byte = 0;
-    ssize_t got = read(STDIN_FILENO, &byte, 1);
-    if (got < 0 && errno == EINTR) {
-      if (!interrupted) continue;
+    if (!waitForInput(held)) {
       interrupted = 0;
       return LineRead::interrupt;
     }
+    char byte = 0;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return line.empty() ? LineRead::end : LineRead::line;
     if (byte == '\n') break;
     line.push_back(byte);

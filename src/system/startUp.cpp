@@ -6,6 +6,7 @@
 #include "system/startUp.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -33,6 +34,16 @@ void openClosedStandardDescriptors() {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
       open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
+}
+
+// Standard input that can never give a key: a descriptor opened write-only (as nohup leaves it)
+// or a folder. Found before anything is drawn; an input at its end is not refused here.
+void refuseUnreadableInput() {
+  int mode = fcntl(STDIN_FILENO, F_GETFL);
+  if (mode >= 0 && (mode & O_ACCMODE) == O_WRONLY) startUpFailure(unreadableInputText(EBADF));
+  struct stat status {};
+  if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode))
+    startUpFailure(unreadableInputText(EISDIR));
 }
 
 // The terminal in raw mode, the screen set up from the cursor position found on it.
@@ -72,16 +83,17 @@ void keyPrompt() {
 
 }  // namespace
 
+// What is wrong goes to standard error last, so that it stands below what the screen left.
 int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
-  writeAll(STDERR_FILENO, startUpFailureText(end, "tarnwick"));
   std::string shown = endReportText(end);
   if (!shown.empty()) writeConsoleDirect(shown);
   try {
     closeChannels();
   } catch (const RuntimeError& error) {
-    // A channel whose last data did not reach the disk: that failure is reported instead; the
-    // channel is free already, so the report's own end sequence closes the others.
-    return finishProgram(ProgramEnd{error.code, end.place, 1, {}}, closeChannels);
+    // A channel whose last data did not reach the disk: that failure is reported instead (what
+    // was wrong still goes to standard error); the channel is free already, so the report's own
+    // end sequence closes the others.
+    return finishProgram(ProgramEnd{error.code, end.place, 1, end.failure}, closeChannels);
   }
   if (end.code < firstStartUpFailure) {
     const ConsoleSetup& setup = consoleSetup();
@@ -91,12 +103,14 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   giveTerminalBack();
   leaveRawMode();
   flushStandardOutput();
+  writeAll(STDERR_FILENO, startUpFailureText(end, "tarnwick"));
   return end.exitCode;
 }
 
 int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
   try {
-    openClosedStandardDescriptors();
+    openClosedStandardDescriptors();  // first: a closed input is an input at its end
+    refuseUnreadableInput();
     installSignalHandlers();
     startPace();
     startDrives();

@@ -9,6 +9,7 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)());
 
 // The end sequence of an end that was raised: what the end shows (the report, "*Break*"), every
 // channel closed, the key prompt after a fatal error or the break when both standard streams are
-// the console, the screen and the terminal given back. A channel that cannot be closed is
-// reported as a fatal error of its own. Gives the exit code.
+// the console, the screen and the terminal given back, then what is wrong (a start-up failure,
+// unreadable input) on standard error. A channel that cannot be closed is reported as a fatal
+// error of its own. Gives the exit code.
 int finishProgram(const ProgramEnd& end, void (*closeChannels)());

@@ -1,18 +1,25 @@
 // The command interpreter's command line, its interactive session and its failures, with
 // redirected standard streams.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/text.hpp"
 #include "support/interpreterRun.hpp"
 #include "support/processWatch.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/spawnProcess.hpp"
 #include "system/driveHandOver.hpp"
 
 namespace {
@@ -202,9 +209,9 @@ TEST_F(InterpreterForms, CtrlCAtThePromptDropsTheTypedLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     RedirectedProgram program(alone({}), "echo partial", true);
-    ASSERT_TRUE(program.waitForOutput(
-        [&](const std::string&) { return blockedIn(program.pid(), SYS_read); },
-        "the interpreter reading the rest of the line"));
+    ASSERT_TRUE(
+        program.waitForOutput([&](const std::string&) { return blockedInPoll(program.pid()); },
+                              "the interpreter waiting for the rest of the line"));
     kill(program.pid(), SIGINT);
     ASSERT_TRUE(program.waitForOutput(
         [](const std::string& out) { return out == "C:\\>\r\nC:\\>"; }, "a fresh prompt"));
@@ -214,6 +221,72 @@ TEST_F(InterpreterForms, CtrlCAtThePromptDropsTheTypedLine) {
     EXPECT_EQ(program.output(), c.output);
     EXPECT_EQ(program.exitStatus().code, 0);
   }
+}
+
+// The interpreter's output goes to a pipe that the test has filled, so that the interpreter sits
+// in a write of what it shows after a line, in the instant before it waits for the next line: a
+// Ctrl+C then gives a fresh prompt at once, not after the next Enter.
+TEST_F(InterpreterForms, CtrlCJustBeforeTheWaitForALineGivesAFreshPromptAtOnce) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  fcntl(output[0], F_SETPIPE_SZ, 4096);
+  struct Held {
+    ~Held() {
+      endChild(pid, reaped);
+      for (int fd : fds) close(fd);
+    }
+    pid_t pid = -1;
+    bool reaped = false;
+    std::vector<int> fds;
+  } held;
+  held.fds = {input[1], output[0], output[1]};
+  held.pid = spawnProgram(alone({}), {input[0], output[1], output[1], -1});
+  close(input[0]);
+  std::string shown;
+  // Reads what the interpreter shows until the predicate holds; once it has been sent the Ctrl+C,
+  // gives up when the interpreter sits in a read of its input, where the Ctrl+C cannot reach it.
+  bool interrupted = false;
+  auto readUntil = [&](const std::function<bool()>& predicate, const std::string& what) {
+    auto deadline = std::chrono::steady_clock::now() + generousDeadline;
+    while (!predicate()) {
+      if (std::chrono::steady_clock::now() > deadline ||
+          (interrupted && blockedIn(held.pid, SYS_read)))
+        return ::testing::AssertionFailure() << what << " did not come: " << visibleExcerpt(shown);
+      pollfd ready{output[0], POLLIN, 0};
+      if (poll(&ready, 1, 10) > 0) {
+        char buffer[8192];
+        ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(readUntil([&] { return shown == "C:\\>"; }, "the first prompt"));
+  // Room for the line end behind the empty line, none for the prompt after it.
+  std::string filler(static_cast<std::size_t>(fcntl(output[1], F_GETPIPE_SZ)) - 2, '.');
+  ASSERT_EQ(writeAll(output[1], filler), 0);
+  ASSERT_EQ(writeAll(input[1], "\n"), 0);
+  auto deadline = std::chrono::steady_clock::now() + generousDeadline;
+  while (!blockedIn(held.pid, SYS_write)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the interpreter held in its write";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(held.pid, SIGINT);
+  interrupted = true;
+  const std::string expected = "C:\\>" + filler + "\r\nC:\\>\r\nC:\\>";
+  ASSERT_TRUE(
+      readUntil([&] { return shown == expected && blockedInPoll(held.pid); }, "a fresh prompt"));
+  ASSERT_EQ(writeAll(input[1], "exit\n"), 0);
+  std::optional<ExitStatus> status;
+  while (!(status = reapIfEnded(held.pid))) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the end";
+    readUntil([] { return true; }, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  held.reaped = true;
+  EXPECT_EQ(status->code, 0);
 }
 
 TEST_F(InterpreterForms, CtrlCWhileACommandRunsEndsTheCommandOnly) {

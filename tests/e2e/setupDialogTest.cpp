@@ -2,6 +2,9 @@
 // standard input and output, and by F1 in a terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -302,4 +305,35 @@ TEST(SetupDialogOnTheConsole, ADanglingLinkIsAMissingScheduleThatTheSaveCreates)
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitStatus().code, 0);
   }
+}
+
+// With standard output on a pipe and the keys from the terminal, the reader of the pipe sees each
+// question while the dialog waits for its answer, not only after the key.
+TEST(SetupDialogOnTheConsole, WithOutputOnAPipeEachQuestionReachesItBeforeTheKey) {
+  FirstRun run;
+  std::string pipePath = run.root / "screens";
+  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+  int pipeEnd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipeEnd, 0);
+  ProgramSetup timer = run.setup();
+  ProgramSetup setup = timer;
+  setup.binary = "/bin/sh";
+  setup.arguments = {"-c", "exec \"$0\" >\"$1\"", timer.binary, pipePath};
+  PtyProgram program(setup);
+  std::string read;
+  auto received = [&](const std::string& question) {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnd, buffer, sizeof buffer)) > 0;)
+      read.append(buffer, static_cast<std::size_t>(got));
+    return read.find(question + "? ") != std::string::npos;
+  };
+  EXPECT_TRUE(program.waitFor([&] { return received(firstQuestion); }, "the first question"))
+      << visibleBytes(read);
+  program.send("\r");
+  EXPECT_TRUE(program.waitFor([&] { return received(abortQuestion); }, "the abort question"))
+      << visibleBytes(read);
+  program.send("y\r");
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  close(pipeEnd);
 }

@@ -2,6 +2,9 @@
 // and the cause, nothing else on any output, exit status 1, and the terminal as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +141,43 @@ std::vector<StartEnvironment> failuresOfTheTerminal(const Scene& scene) {
   return cases;
 }
 
+// What the timer says of a standard input that it cannot read.
+std::string unreadableInputLine(const std::string& cause) {
+  return "tarnwick: standard input: " + cause +
+         " (to keep the timer running after you log out, start it in tmux or screen)\n";
+}
+
+// The timer through /bin/sh, with its standard input redirected as the shell's words say.
+ProgramSetup withInput(const Scene& scene, const std::string& redirection) {
+  ProgramSetup setup = scene.setupFor(withVariables("", {}));
+  setup.arguments.insert(setup.arguments.begin(),
+                         {"-c", "exec \"$@\" " + redirection, "sh", setup.binary});
+  setup.binary = "/bin/sh";
+  return setup;
+}
+
+// The master side of a pseudo-terminal whose other side has closed: every read fails with EIO.
+// Its descriptor stays open across exec, for a shell to pass on.
+struct DeadTerminal {
+  DeadTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+      int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (slave >= 0) close(slave);
+    }
+  }
+  ~DeadTerminal() {
+    if (master >= 0) close(master);
+  }
+  DeadTerminal(const DeadTerminal&) = delete;
+  DeadTerminal& operator=(const DeadTerminal&) = delete;
+  // The shell's words that make it the standard input.
+  std::string asInput() const {
+    return "0<&" + std::to_string(master) + " " + std::to_string(master) + "<&-";
+  }
+  int master = -1;
+};
+
 }  // namespace
 
 TEST(StartUpFailure, SaysWhatIsWrongOnStandardErrorAndExitsWith1) {
@@ -193,5 +233,73 @@ TEST(StartUpFailure, WhatIsNotNeededIsNotChecked) {
     EXPECT_EQ(result.errors, "");
     EXPECT_TRUE(result.status.exited);
     EXPECT_EQ(result.status.code, 0);
+  }
+}
+
+// nohup leaves a write-only standard input; a folder opens but cannot be read. Both are refused
+// before the timer starts, with a word on tmux and screen; an input at its end is no failure.
+TEST(StartUpFailure, AnUnreadableStandardInputIsRefusedAndAnInputAtItsEndIsNot) {
+  Scene scene;
+  const struct {
+    const char* what;
+    std::string redirection;
+    std::string errors;
+    int exitCode;
+  } cases[] = {
+      {"opened write-only", "0>/dev/null", unreadableInputLine("Bad file descriptor"), 1},
+      {"opened read-write", "0<>/dev/null", "", 0},
+      {"a folder", "0<" + scene.base + "/elsewhere", unreadableInputLine("Is a directory"), 1},
+      {"/dev/null", "0</dev/null", "", 0},
+      {"closed", "0<&-", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RedirectedResult result = runRedirected(withInput(scene, c.redirection), "");
+    EXPECT_EQ(result.errors, c.errors);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(visibleExcerpt(result.output), "");
+    }
+    EXPECT_TRUE(result.status.exited);
+    EXPECT_EQ(result.status.code, c.exitCode);
+  }
+}
+
+TEST(StartUpFailure, UnderNohupTheTimerEndsAtOnceAndSaysWhyInNohupOut) {
+  Scene scene;
+  ProgramSetup setup = scene.setupFor(withVariables("", {}));
+  setup.arguments.insert(setup.arguments.end() - 1, "nohup");
+  PtyProgram program(setup);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 1);
+  EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+  // The terminal shows only what nohup itself says; the timer's line went where nohup put
+  // standard output and error.
+  EXPECT_EQ(program.output().find("\033"), std::string::npos) << visibleExcerpt(program.output());
+  EXPECT_EQ(readFileBytes(scene.base + "/c/nohup.out"), unreadableInputLine("Bad file descriptor"));
+}
+
+// A read that fails once the timer runs ends it as an end does, the terminal given back; then the
+// line on standard error, and exit status 1.
+TEST(StartUpFailure, AReadErrorOfStandardInputLaterEndsWithItsLineAfterTheTerminalIsBack) {
+  Scene scene;
+  DeadTerminal input;
+  ASSERT_GE(input.master, 0);
+  {
+    SCOPED_TRACE("no terminal");
+    RedirectedResult result = runRedirected(withInput(scene, input.asInput()), "");
+    EXPECT_EQ(result.errors, unreadableInputLine("Input/output error"));
+    EXPECT_EQ(result.status.code, 1);
+  }
+  {
+    SCOPED_TRACE("output on the terminal");
+    PtyProgram program(withInput(scene, input.asInput()));
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 1);
+    std::string line = unreadableInputLine("Input/output error");
+    line.insert(line.size() - 1, "\r");
+    const std::string& output = program.output();
+    ASSERT_GE(output.size(), line.size());
+    EXPECT_EQ(visibleBytes(output.substr(output.size() - line.size())), visibleBytes(line));
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
   }
 }

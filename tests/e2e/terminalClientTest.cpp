@@ -1,0 +1,118 @@
+// The timer in a real terminal client: started from an interactive shell in tmux, as a user
+// starts it, and ended; the shell then finds its terminal as it left it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/clockScreen.hpp"
+#include "support/processWatch.hpp"
+#include "support/scratchFolder.hpp"
+#include "support/timerRun.hpp"
+#include "support/tmuxSession.hpp"
+
+namespace {
+
+const std::string eventTime = "12:00:00";
+const std::string shellPrompt = "tarnwick-test$ ";
+
+// bash without its start files, in a scratch folder that holds a schedule and is drive C:. (tmux
+// keeps PS1 out of a pane's environment: the pane's command sets it.)
+struct ShellInTmux {
+  ShellInTmux() {
+    writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({eventTime, "echo hi", "C:\\", "Y"}));
+    Environment environment = timerInFolder(folder).environment;
+    environment.emplace_back("HISTFILE", "/dev/null");
+    session.emplace("PS1='" + shellPrompt + "' exec bash --norc --noprofile", folder.path,
+                    environment);
+  }
+
+  // Types a command line and waits for the row that only its output shows.
+  ::testing::AssertionResult run(const std::string& command, const std::string& outputRow) {
+    session->type(command);
+    session->sendKeys({"Enter"});
+    return session->waitFor(
+        [&](const std::vector<std::string>& rows) {
+          for (const std::string& row : rows) {
+            if (row == outputRow) return true;
+          }
+          return false;
+        },
+        "the output of " + command);
+  }
+
+  // The timer that runs in the pane's shell.
+  pid_t timerPid() const {
+    for (pid_t process : processTree(session->panePid())) {
+      if (readFileBytes("/proc/" + std::to_string(process) + "/comm") == "tarnwick\n")
+        return process;
+    }
+    return -1;
+  }
+
+  ScratchFolder folder;
+  std::optional<TmuxSession> session;
+};
+
+bool hasRow(const std::vector<std::string>& rows, const std::string& wanted) {
+  for (const std::string& row : rows) {
+    if (row == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(TerminalClient, InTmuxTheTimerShowsItsClockAndEveryEndGivesTheShellItsTerminalBack) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* end;
+    std::function<void(ShellInTmux&)> endTimer;
+  } ends[] = {
+      {"the abort in the dialog",
+       [](ShellInTmux& shell) {
+         shell.session->sendKeys({"F1"});
+         ASSERT_TRUE(
+             shell.session->waitForText("Would You Like To Change The Event Time or Abort?"));
+         shell.session->sendKeys({"Enter"});
+         ASSERT_TRUE(shell.session->waitForText("Would You Like To Abort Now?"));
+         shell.session->type("y");
+         shell.session->sendKeys({"Enter"});
+       }},
+      {"SIGTERM",
+       [](ShellInTmux& shell) {
+         pid_t timer = shell.timerPid();
+         ASSERT_GT(timer, 0) << "the timer's process";
+         kill(timer, SIGTERM);
+       }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.end);
+    ShellInTmux shell;
+    TmuxSession& session = *shell.session;
+    ASSERT_TRUE(shell.run("stty -g >before.stty; echo settings-noted", "settings-noted"));
+    session.type(TARNWICK_BINARY);
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor(
+        [](const std::vector<std::string>& rows) {
+          return clockOnRows(rows, eventTime).has_value();
+        },
+        "the roving clock alone on the pane"));
+    end.endTimer(shell);
+    ASSERT_TRUE(shell.run("echo status=$?", "status=0"));
+    ASSERT_TRUE(
+        shell.run("stty -g | cmp -s - before.stty && echo same-settings || echo changed-settings",
+                  "same-settings"))
+        << "changed: " << hasRow(session.rows(), "changed-settings");
+    // Visible, the full scroll region, the shell's prompt back on the row below its output.
+    EXPECT_EQ(session.paneFormat("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+              "1 0 24");
+    std::vector<std::string> rows = session.rows();
+    int cursorRow = std::stoi(session.paneFormat("#{cursor_y}"));
+    ASSERT_LT(cursorRow, static_cast<int>(rows.size()));
+    EXPECT_EQ(rows[cursorRow] + " ", shellPrompt);
+  }
+}
