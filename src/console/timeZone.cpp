@@ -145,16 +145,12 @@ struct ZoneWatch {
   std::string file;  // empty: the zone comes from no file
   std::optional<std::string> variable;
   FileIdentity identity;
-  timespec lastLook{};
+  std::chrono::steady_clock::time_point lastLook;
 };
 
 ZoneWatch watch;
 
-constexpr long lookInterval = 1'000'000'000;  // nanoseconds
-
-long long nanosecondsOf(timespec time) {
-  return static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
+constexpr std::chrono::seconds lookInterval{1};
 
 // The C library reads the zone again only when TZ has changed since its last tzset: TZ is set to a
 // rule that is no file for one tzset and then put back as it was, so nothing else sees it.
@@ -192,19 +188,18 @@ void startTimeZone() {
       value != nullptr ? zoneFileOf(value, zoneFolder()) : systemZoneFile;
   watch.file = file.value_or("");
   watch.identity = identityOf(watch.file);
-  clock_gettime(CLOCK_MONOTONIC, &watch.lastLook);
+  watch.lastLook = std::chrono::steady_clock::now();
   tzset();
   watch.started = true;
 }
 
-void followTimeZone() {
-  if (!watch.started || watch.file.empty()) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  if (nanosecondsOf(now) - nanosecondsOf(watch.lastLook) < lookInterval) return;
+void followTimeZone(std::chrono::steady_clock::time_point now) {
+  if (!watch.started || watch.file.empty() || now - watch.lastLook < lookInterval) return;
   watch.lastLook = now;
   FileIdentity identity = identityOf(watch.file);
   if (identity == watch.identity) return;
   watch.identity = identity;
   rereadZone();
 }
+
+void followTimeZone() { followTimeZone(std::chrono::steady_clock::now()); }

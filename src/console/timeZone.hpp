@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 // The time zone of the clock: TZ checked once at start, and the zone's file followed while the
@@ -17,7 +18,11 @@ std::string zoneFolder();
 // the zone comes from (the one TZ names, or /etc/localtime when TZ is not set), to be followed.
 void startTimeZone();
 
-// Looks at the zone file's identity, at most once a second by the monotonic clock; when the file
-// was replaced or changed, makes the C library read it again. TZ in the environment stays as it
-// was. Does nothing before startTimeZone, or when the zone comes from no file.
+// Looks at the zone file's identity when a second or more has passed since the last look, by the
+// monotonic clock (`now`); when the file was replaced or changed, makes the C library read it
+// again. TZ in the environment stays as it was. Does nothing before startTimeZone, or when the
+// zone comes from no file.
+void followTimeZone(std::chrono::steady_clock::time_point now);
+
+// The same now.
 void followTimeZone();
