@@ -18,6 +18,7 @@
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
+#include "console/timeZone.hpp"
 #include "system/drives.hpp"
 #include "system/pace.hpp"
 #include "system/runCommand.hpp"
@@ -122,6 +123,7 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
     refuseUnreadableInput();
     installSignalHandlers();
     startPace();
+    startTimeZone();
     startDrives();
     provideComspec();
     startConsole();
