@@ -43,6 +43,11 @@ void appendCursorStyleIfTaken(std::string& out, int style) {
   if (terminal().takesCursorShape) appendCursorStyle(out, style);
 }
 
+// Only to a terminal whose type can hide and show its cursor.
+void appendCursorVisibleIfTaken(std::string& out, bool visible) {
+  if (terminal().hidesCursor) appendCursorVisible(out, visible);
+}
+
 const GlyphBytes& glyphBytes(std::uint8_t code) {
   static const std::array<GlyphBytes, 256> table = buildGlyphTable();
   return table[code];
@@ -116,6 +121,28 @@ void noteErased(TerminalView& view, int row, int first, int last) {
   for (int column = first; column <= last; ++column) view.cell(row, column) = DrawnCell{32, true};
 }
 
+// Cells first..last of a row erased with the sequences that the terminal's type has: to the line's
+// end with EL where nothing of others lies right of the model's columns, else with ECH, else as
+// blanks written one by one.
+void eraseCells(TerminalView& view, const TextScreen& screen, int row, int first, int last,
+                bool reachesRowEnd, std::string& out) {
+  const Terminal& term = terminal();
+  if (reachesRowEnd && view.eraseLineIsSafe && term.erasesToLineEnd) {
+    moveTerminalCursor(view, screen, row, first, out);
+    appendEraseToLineEnd(out);
+  } else if (term.erasesCharacters) {
+    moveTerminalCursor(view, screen, row, first, out);
+    appendEraseCharacters(out, last - first + 1);
+  } else {
+    for (int column = first; column <= last; ++column) {
+      if (needsPaint(screen.cell(row, column), view.cell(row, column)))
+        paintCell(view, screen, row, column, out);
+    }
+    return;
+  }
+  noteErased(view, row, first, last);
+}
+
 bool rowDiffers(TerminalView& view, const TextScreen& screen, int row, int columns) {
   for (int column = 1; column <= columns; ++column) {
     if (needsPaint(screen.cell(row, column), view.cell(row, column))) return true;
@@ -143,10 +170,8 @@ void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns
         ++last;
         if (needsPaint(screen.cell(row, last), view.cell(row, last))) ++toPaint;
       }
-      if (toPaint >= eraseRunMinimum) {
-        moveTerminalCursor(view, screen, row, column, out);
-        appendEraseCharacters(out, last - column + 1);
-        noteErased(view, row, column, last);
+      if (toPaint >= eraseRunMinimum && terminal().erasesCharacters) {
+        eraseCells(view, screen, row, column, last, false, out);
         column = last;
         continue;
       }
@@ -154,15 +179,7 @@ void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns
     paintCell(view, screen, row, column, out);
   }
 
-  if (eraseFrom != 0) {
-    moveTerminalCursor(view, screen, row, eraseFrom, out);
-    if (view.eraseLineIsSafe) {
-      appendEraseToLineEnd(out);
-    } else {
-      appendEraseCharacters(out, columns - eraseFrom + 1);
-    }
-    noteErased(view, row, eraseFrom, columns);
-  }
+  if (eraseFrom != 0) eraseCells(view, screen, row, eraseFrom, columns, true, out);
 }
 
 void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column,
@@ -262,7 +279,7 @@ void startOutput() {
   if (frameStarted) return;
   frameStarted = true;
   if (state.cursorVisibility != CursorVisibility::hidden) {
-    appendCursorVisible(frame, false);
+    appendCursorVisibleIfTaken(frame, false);
     state.cursorVisibility = CursorVisibility::hidden;
   }
   if (!state.attributesPlain) {
@@ -308,14 +325,15 @@ void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
       {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
   moveTerminalCursor(state.view, screen, row, column, frame);
   if (!screen.cursorShown) {
-    if (state.cursorVisibility != CursorVisibility::hidden) appendCursorVisible(frame, false);
+    if (state.cursorVisibility != CursorVisibility::hidden)
+      appendCursorVisibleIfTaken(frame, false);
     state.cursorVisibility = CursorVisibility::hidden;
     return;
   }
   int style = screen.cursorShape == CursorShape::insert ? blockCursor : underlineCursor;
   if (state.cursorStyle != style) appendCursorStyleIfTaken(frame, style);
   state.cursorStyle = style;
-  if (state.cursorVisibility != CursorVisibility::shown) appendCursorVisible(frame, true);
+  if (state.cursorVisibility != CursorVisibility::shown) appendCursorVisibleIfTaken(frame, true);
   state.cursorVisibility = CursorVisibility::shown;
 }
 
@@ -429,7 +447,7 @@ void renderLastFrame() {
   if (!terminal().showsScreen) return;
   frame.clear();
   appendCursorStyleIfTaken(frame, terminalDefaultCursor);
-  appendCursorVisible(frame, true);
+  appendCursorVisibleIfTaken(frame, true);
   writeTerminal(frame);
   state.cursorStyle = terminalDefaultCursor;
   state.cursorVisibility = CursorVisibility::shown;

@@ -30,6 +30,12 @@ constexpr std::size_t outputBufferLimit = 64 * 1024;
 // for only from inside that session.
 bool isConsole(int fd) { return isatty(fd) == 1 && tcgetsid(fd) >= 0; }
 
+// Fixed bytes to the terminal from a signal handler: one write, whatever it achieves.
+void writeFixed(std::string_view bytes) {
+  ssize_t ignored = write(theTerminal.fd, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
 void onCrash(int number) {
   giveTerminalBack();
   setSignalAction(number, signalAction(SIG_DFL));
@@ -107,6 +113,9 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
   theTerminal.fd = fd;
   theTerminal.showsScreen = fd >= 0 && type.showsScreen;
   theTerminal.takesCursorShape = type.takesCursorShape;
+  theTerminal.erasesCharacters = type.erasesCharacters;
+  theTerminal.erasesToLineEnd = type.erasesToLineEnd;
+  theTerminal.hidesCursor = type.hidesCursor;
   if (fd >= 0) theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
   readWindowSize();
   setup = streams;
@@ -154,13 +163,9 @@ void readWindowSize() {
 void giveTerminalBack() {
   if (theTerminal.fd < 0) return;
   if (theTerminal.showsScreen) {
-    std::string_view restore = scrollRegionAndCursorRestore();
-    ssize_t ignored = write(theTerminal.fd, restore.data(), restore.size());
-    if (theTerminal.takesCursorShape) {
-      std::string_view shape = defaultCursorStyle();
-      ignored = write(theTerminal.fd, shape.data(), shape.size());
-    }
-    (void)ignored;
+    writeFixed(fullScrollRegionKeepingCursor());
+    if (theTerminal.hidesCursor) writeFixed(visibleCursor());
+    if (theTerminal.takesCursorShape) writeFixed(defaultCursorStyle());
   }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
 }

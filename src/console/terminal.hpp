@@ -10,6 +10,9 @@ struct Terminal {
   int fd = -1;
   bool showsScreen = false;
   bool takesCursorShape = false;
+  bool erasesCharacters = true;  // ECH
+  bool erasesToLineEnd = true;   // EL
+  bool hidesCursor = true;       // DECTCEM
   bool haveStartSettings = false;
   termios startSettings{};
   bool rawMode = false;
@@ -66,8 +69,8 @@ void readWindowSize();
 
 // Gives the terminal back as the program found it: its start settings, a visible cursor in its
 // default shape and the full scroll region. Async-signal-safe: the crash and stop handlers use it
-// as the end does. A terminal that is not drawn on gets its settings only, and one that takes no
-// cursor shape no shape.
+// as the end does. A terminal that is not drawn on gets its settings only, one that takes no
+// cursor shape no shape, and one that cannot hide its cursor no DECTCEM.
 void giveTerminalBack();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.

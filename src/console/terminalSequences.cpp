@@ -75,6 +75,8 @@ void appendPlainAttributes(std::string& out) { out += "\033[0m"; }
 
 std::string_view cursorPositionQuery() { return "\033[6n"; }
 
-std::string_view scrollRegionAndCursorRestore() { return "\0337\033[r\0338\033[?25h"; }
+std::string_view fullScrollRegionKeepingCursor() { return "\0337\033[r\0338"; }
+
+std::string_view visibleCursor() { return "\033[?25h"; }
 
 std::string_view defaultCursorStyle() { return "\033[0 q"; }

@@ -366,6 +366,32 @@ TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
   EXPECT_TRUE(probe.cursorVisible);
 }
 
+// A type whose description has neither ech, el nor civis/cnorm (vt100 lacks ech and civis) gets
+// none of their sequences: runs of blanks are written as blanks, and the cursor is never hidden.
+TEST_F(RendererTest, ATerminalGetsOnlyTheErasuresAndCursorSequencesItsTypeHas) {
+  TerminalType bare{true, false, {}, false, false, false};
+  TerminalProbe probe(25, 80, false, bare);
+  probe.feed(earlierContent(25));
+  startCleared();
+  printAt(3, 1, "left");
+  printAt(3, 60, "right");
+  showCursor();
+  std::string bytes = probe.frame();
+  probe.expectShowsModel();
+  clearScreen();
+  printAt(4, 2, "again");
+  showCursor();
+  bytes += probe.frame();
+  probe.expectShowsModel();
+  renderLastFrame();
+  giveTerminalBack();
+  bytes += probe.take();
+  EXPECT_EQ(bytes.find("X"), std::string::npos) << "no ECH";
+  EXPECT_EQ(bytes.find("\033[K"), std::string::npos) << "no EL";
+  EXPECT_EQ(bytes.find("?25"), std::string::npos) << "no DECTCEM";
+  EXPECT_EQ(probe.text(3, 5, 10), asGlyphs(std::string(10, ' ')));
+}
+
 TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   TerminalProbe probe(25, 80, false, TerminalType{false, false, "TERM=dumb: cannot"});
   startCleared();
