@@ -241,6 +241,7 @@ struct RendererState {
   long long frameTime = 0;
   double byteCredit = byteAllowance;
   long long creditTime = 0;
+  bool eraseTerminal = false;  // after a resize: the whole terminal erased before the repaint
 };
 
 RendererState state;
@@ -355,6 +356,15 @@ long long nanosecondsUntilDue(long long now) {
   return std::max({byInterval, byBudget, 0LL});
 }
 
+// The whole terminal erased, so that a client that reflowed its rows for the old size keeps none
+// of them: every cell of the model's part of it then shows a blank.
+void eraseTerminal(int rows, int columns) {
+  startOutput();
+  appendEraseScreen(frame);
+  state.eraseTerminal = false;
+  for (int row = 1; row <= rows; ++row) noteErased(state.view, row, 1, columns);
+}
+
 void composeFrame(const TextScreen& screen) {
   const Terminal& term = terminal();
   int rows = std::clamp(term.rows, 1, static_cast<int>(screen.screenRows));
@@ -362,7 +372,11 @@ void composeFrame(const TextScreen& screen) {
   state.view.lastColumn = term.columns;
   state.view.eraseLineIsSafe = term.columns <= screen.screenColumns;
 
-  if (screen.scrollsSinceFrame > 0) scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
+  if (state.eraseTerminal) {
+    eraseTerminal(rows, columns);  // a region scroll of the old content is then moot
+  } else if (screen.scrollsSinceFrame > 0) {
+    scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
+  }
   for (int row = 1; row <= rows; ++row) {
     if (!screen.rowChanged[row - 1] && !state.rowsToCompare[row - 1]) continue;
     if (!rowDiffers(state.view, screen, row, columns)) continue;
@@ -468,6 +482,7 @@ void noteTerminalResized() {
   readWindowSize();
   forgetView();
   state.rowsToCompare.fill(true);
+  state.eraseTerminal = true;
 }
 
 void noteDirectOutput() { state.directOutput = true; }

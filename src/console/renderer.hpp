@@ -23,8 +23,8 @@ std::optional<std::chrono::nanoseconds> timeToFrameDue();
 int renderFrameBeforeWait();
 
 // Signals about the terminal, for every wait and frame to take: after a resize the next frame
-// draws for the new size; after a stop and SIGCONT the terminal is in raw mode again and the next
-// frame draws the whole screen afresh.
+// erases the terminal and draws for the new size; after a stop and SIGCONT the terminal is in raw
+// mode again and the next frame draws the whole screen afresh.
 void takeTerminalSignals();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that
@@ -35,7 +35,8 @@ void renderLastFrame();
 // its cells foreign itself, by takeOverCursor).
 void forgetTerminalContent();
 
-// The terminal changed its size: the next frame redraws every cell that the program wrote.
+// The terminal changed its size: the next frame erases the whole terminal, so that a client that
+// reflowed its rows keeps none of the old size, and redraws every cell that the program wrote.
 void noteTerminalResized();
 
 // Output went to the terminal past the model (the fatal report, the key prompt, "*Break*"), which

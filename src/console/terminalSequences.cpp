@@ -1,7 +1,8 @@
 // Every escape sequence that the program writes to a terminal, spelled once: the cursor's moves,
 // shape and visibility, the erasures, the scroll region and the attributes that frames are made
-// of, the query for the cursor's place, and the fixed bytes that give a terminal back from a
-// signal handler. The renderer, the terminal and the keyboard write them by these names.
+// of, the whole screen's erasure on a resize, the query for the cursor's place, and the fixed bytes
+// that give a terminal back from a signal handler. The renderer, the terminal and the keyboard
+// write them by these names.
 
 #include "console/terminalSequences.hpp"
 
@@ -50,6 +51,8 @@ int cursorForwardLength(int count) { return count == 1 ? 3 : 3 + digitCount(coun
 void appendEraseToLineEnd(std::string& out) { out += "\033[K"; }
 
 void appendEraseCharacters(std::string& out, int count) { appendWithCount(out, count, 'X'); }
+
+void appendEraseScreen(std::string& out) { out += "\033[2J"; }
 
 void appendScrollRegion(std::string& out, int top, int bottom) {
   out += "\033[";

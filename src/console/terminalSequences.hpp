@@ -26,6 +26,9 @@ void appendEraseToLineEnd(std::string& out);
 // ECH: erases `count` cells from the cursor on, which stays where it is.
 void appendEraseCharacters(std::string& out, int count);
 
+// ED 2: erases the whole screen; the cursor stays where it is.
+void appendEraseScreen(std::string& out);
+
 // DECSTBM: rows top..bottom scroll; the cursor goes home.
 void appendScrollRegion(std::string& out, int top, int bottom);
 

@@ -116,3 +116,57 @@ TEST(TerminalClient, InTmuxTheTimerShowsItsClockAndEveryEndGivesTheShellItsTermi
     EXPECT_EQ(rows[cursorRow] + " ", shellPrompt);
   }
 }
+
+namespace {
+
+bool everyRowWithin(const std::vector<std::string>& rows, std::size_t columns) {
+  for (const std::string& row : rows) {
+    if (row.size() > columns) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A client that reflows its rows: shrunk at a prompt, the pane wraps the dialog's long rows; grown
+// again, it would join them, and pieces of the dialog would stand right of column 80 for good. The
+// erase before each repaint leaves nothing there, at the prompt and at the clock after it.
+TEST(TerminalClient, InTmuxAShrinkAndGrowAtAPromptLeavesNothingRightOfTheScreen) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ShellInTmux shell;
+  TmuxSession& session = *shell.session;
+  session.type(TARNWICK_BINARY);
+  session.sendKeys({"Enter"});
+  ASSERT_TRUE(session.waitForText("Press F1 To Change Or Abort"));
+  session.sendKeys({"F1"});
+  const std::string question = "Would You Like To Change The Event Time or Abort?";
+  ASSERT_TRUE(session.waitForText(question));
+
+  session.resize(60, 20);
+  // Drawn again for 60 columns: the long row cut at the pane's edge, not wrapped onto the next.
+  const std::string longRow = "This Is A Scheduled Event Timer. You Must Enter The Time That You";
+  ASSERT_TRUE(session.waitFor(
+      [&](const std::vector<std::string>& rows) {
+        for (std::size_t row = 0; row + 1 < rows.size(); ++row) {
+          if (rows[row] == longRow.substr(0, 60))
+            return rows[row + 1].rfind("Want The Event", 0) == 0;
+        }
+        return false;
+      },
+      "the dialog drawn for 60 columns"));
+  session.resize(120, 40);
+  ASSERT_TRUE(session.waitFor(
+      [&](const std::vector<std::string>& rows) {
+        return rows.size() == 40 && hasRow(rows, longRow) && hasRow(rows, question);
+      },
+      "the dialog drawn for 120 columns"));
+  EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
+
+  session.type("n");
+  session.sendKeys({"Enter"});
+  ASSERT_TRUE(session.waitFor(
+      [](const std::vector<std::string>& rows) { return clockOnRows(rows, eventTime).has_value(); },
+      "the roving clock"));
+  EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
+  kill(shell.timerPid(), SIGTERM);
+}

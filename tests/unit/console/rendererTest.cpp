@@ -531,6 +531,24 @@ TEST_F(RendererTest, AWideTerminalKeepsWhatLiesRightOfTheScreen) {
   EXPECT_EQ(probe.text(4, 1, 4), U"    ");
 }
 
+// A client that reflowed its rows for a smaller size joins them again when it grows: the resize
+// erases the whole terminal, right of the screen's 80 columns too, before the repaint.
+TEST_F(RendererTest, AResizeErasesTheWholeTerminalBeforeTheRepaint) {
+  TerminalProbe probe(25, 80, true);
+  startCleared();
+  printAt(5, 1, "kept by the model");
+  probe.frame(50);
+  probe.resize(30, 120);
+  probe.feed("\033[5;81Hrejoined rows of the old size");
+  noteTerminalResized();
+  std::string bytes = probe.frame(50);
+  EXPECT_NE(bytes.find("\033[2J"), std::string::npos);
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(5, 1, 17), U"kept by the model");
+  EXPECT_EQ(probe.text(5, 81, 20), asGlyphs(std::string(20, ' ')));
+  EXPECT_EQ(probe.frame(50), "") << "the next frame erases nothing";
+}
+
 TEST_F(RendererTest, AResizeRedrawsWhatTheProgramWrote) {
   TerminalProbe probe(24, 80, true);
   startCleared();
