@@ -226,6 +226,11 @@ constexpr long long frameInterval = nanosecondsPerSecond / 60;
 // than this rate allows, beyond an allowance that a large frame (after a command) may take at once.
 constexpr double byteRate = 20'000;  // bytes a second
 constexpr double byteAllowance = 4'000;
+// The bells' budget: a burst larger than the keyboard's type-ahead (15 keys), each key of which
+// may ring once, refilled at a pace that no typing reaches; only a flood (a bell at every place of
+// the clock) has bells left out.
+constexpr double bellRate = 8;  // bells a second
+constexpr double bellBurst = 16;
 
 enum class CursorVisibility { unknown, hidden, shown };
 
@@ -241,6 +246,8 @@ struct RendererState {
   long long frameTime = 0;
   double byteCredit = byteAllowance;
   long long creditTime = 0;
+  double bellCredit = bellBurst;
+  long long bellCreditTime = 0;
   bool eraseTerminal = false;  // after a resize: the whole terminal erased before the repaint
 };
 
@@ -386,8 +393,22 @@ void composeFrame(const TextScreen& screen) {
   placeTerminalCursor(screen, rows, columns);
 }
 
-// The model as differences against what the terminal shows, and a bell when the model counted any
-// since the last frame (one a frame, however many); after direct output only the bell.
+// How many of the bells that the model counted ring, as the bells' budget allows: every one that
+// typing can cause, the rest of a flood left out.
+int bellsToRing(int counted, long long now) {
+  if (state.bellCreditTime != 0) {
+    double earned =
+        static_cast<double>(now - state.bellCreditTime) * bellRate / nanosecondsPerSecond;
+    state.bellCredit = std::min(bellBurst, state.bellCredit + earned);
+  }
+  state.bellCreditTime = now;
+  int ringing = std::min(counted, static_cast<int>(state.bellCredit));
+  state.bellCredit -= ringing;
+  return ringing;
+}
+
+// The model as differences against what the terminal shows, and the bells that the model counted
+// since the last frame, as many as their budget allows; after direct output only the bells.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
@@ -396,9 +417,9 @@ void drawFrame(long long now) {
   frame.clear();
   frameStarted = false;
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
-  bool ringBell = screen.bellsSinceFrame > 0;
+  int bells = screen.bellsSinceFrame > 0 ? bellsToRing(screen.bellsSinceFrame, now) : 0;
   dropModelChanges();
-  if (ringBell) frame += '\a';
+  frame.append(static_cast<std::size_t>(bells), '\a');
   if (frame.empty()) return;
   writeTerminal(frame);
   refillByteCredit(now);

@@ -4,8 +4,9 @@
 #include <string_view>
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
-// what the terminal shows. Nothing happens without a display, or on a terminal that is not drawn
-// on.
+// what the terminal shows, and the bells that the model counted: every bell that typing can cause,
+// a flood held to a small budget. Nothing happens without a display, or on a terminal that is not
+// drawn on.
 void renderFrame();
 
 // A frame when one is due: at most about 60 frames and 20 KB a second, whatever the program does

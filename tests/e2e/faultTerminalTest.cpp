@@ -188,8 +188,9 @@ Share since(const PtyProgram& program, const Mark& mark) {
 
 }  // namespace
 
-// An event time that holds the bell rings it at every place of the clock; the bells go out with
-// the frames, at most one each, and every line of the place is drawn.
+// An event time that holds the bell rings it at every place of the clock: the bells' budget holds
+// the flood to a burst and a few a second, within the frames' cap, and every line of the place is
+// drawn.
 TEST(TerminalShare, BellsInTheEventTimeStayWithinTheCap) {
   ScratchFolder folder;
   writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({"\aAlarm", "echo hi", "C:\\", "Y"}));
@@ -207,10 +208,25 @@ TEST(TerminalShare, BellsInTheEventTimeStayWithinTheCap) {
       "two seconds of the clock"));
   Share share = since(program, start);
   EXPECT_GT(share.bells, 0);
+  EXPECT_LE(share.bells, 16 + 8 * share.seconds + 1) << share.seconds << " s";
   expectWithinTheCap(share);
   program.sendSignal(SIGTERM);
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
+}
+
+// Standard input redirected, standard output the terminal: each byte drained rings the bell on the
+// terminal, as the load does, and the input's end ends the timer.
+TEST(TerminalShare, EachByteOfAShortRedirectedInputRingsOnTheTerminal) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+  ProgramSetup setup = timerInFolder(folder);
+  setup.arguments = {"-c", "printf 1234567 | exec \"$0\"", setup.binary};
+  setup.binary = "/bin/sh";
+  PtyProgram program(setup);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  EXPECT_EQ(program.bells(), 1 + 7);
 }
 
 // Hundreds of resizes at a prompt: the dialog is drawn again for the size that the terminal

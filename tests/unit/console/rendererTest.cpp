@@ -456,7 +456,9 @@ TEST_F(RendererTest, WithoutATerminalNoFrameFallsDue) {
   EXPECT_FALSE(timeToFrameDue());
 }
 
-TEST_F(RendererTest, BellsRingOncePerFrameAndNeverHurryOne) {
+// Every bell counted since the last frame rings with the frame that is due, as many as typing can
+// cause; a flood has the rest left out, and its bells come back at the budget's slow pace.
+TEST_F(RendererTest, BellsRingWithTheFrameUpToTheirBudgetAndNeverHurryOne) {
   TerminalProbe probe(25, 80);
   startCleared();
   probe.frame();
@@ -467,11 +469,23 @@ TEST_F(RendererTest, BellsRingOncePerFrameAndNeverHurryOne) {
   usleep(20'000);
   renderFrameIfDue();
   std::string bytes = probe.take();
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 3);
   EXPECT_EQ(probe.text(2, 2, 6), U" rung ");
   soundBell();
   EXPECT_EQ(probe.frame(), "\a") << "a bell alone is a frame of its own";
   EXPECT_EQ(probe.frame(), "");
+
+  // 4 of the burst of 16 are spent: a flood gets the other 12 at once, then hardly any.
+  for (int bell = 0; bell < 1000; ++bell) soundBell();
+  EXPECT_EQ(probe.frame(), std::string(12, '\a'));
+  for (int bell = 0; bell < 1000; ++bell) soundBell();
+  EXPECT_EQ(probe.frame(), "");
+  usleep(250'000);  // about 2 bells' worth of the budget
+  for (int bell = 0; bell < 1000; ++bell) soundBell();
+  bytes = probe.frame();
+  EXPECT_GE(bytes.size(), 1u);
+  EXPECT_LE(bytes.size(), 3u);
+  EXPECT_EQ(bytes, std::string(bytes.size(), '\a'));
 }
 
 // Frames that fall due wait while the byte budget is spent, whoever drew the frames that spent it.
