@@ -408,10 +408,12 @@ int bellsToRing(int counted, long long now) {
 }
 
 // The model as differences against what the terminal shows, and the bells that the model counted
-// since the last frame, as many as their budget allows; after direct output only the bells.
+// since the last frame, as many as their budget allows; after direct output only the bells. A
+// terminal given back at a stop, and not taken again, gets nothing.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
+  if (terminal().givenBack) return;
   state.haveFrameTime = true;
   state.frameTime = now;
   frame.clear();
@@ -427,9 +429,12 @@ void drawFrame(long long now) {
 }
 
 // The terminal continues after a stop: raw mode again, and the next frame draws everything afresh
-// (its cells, the cursor's visibility and shape, the attributes are unknown).
+// (its cells, the cursor's visibility and shape, the attributes are unknown). An end asked for
+// while the program was stopped comes first: the terminal is not taken again, the end follows.
 void noteTerminalContinued() {
+  if (endRequested()) return;
   enterRawMode();
+  if (terminal().givenBack) return;
   noteTerminalResized();
   state.cursorVisibility = CursorVisibility::unknown;
   state.cursorStyle = -1;
@@ -479,7 +484,7 @@ void takeTerminalSignals() {
 void renderLastFrame() {
   if (!textScreen().firstUseDone) return;
   renderFrame();
-  if (!terminal().showsScreen) return;
+  if (!terminal().showsScreen || terminal().givenBack) return;
   frame.clear();
   appendCursorStyleIfTaken(frame, terminalDefaultCursor);
   appendCursorVisibleIfTaken(frame, true);

@@ -5,8 +5,8 @@
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
 // what the terminal shows, and the bells that the model counted: every bell that typing can cause,
-// a flood held to a small budget. Nothing happens without a display, or on a terminal that is not
-// drawn on.
+// a flood held to a small budget. Nothing happens without a display, on a terminal that is not
+// drawn on, or on one given back at a stop and not taken again.
 void renderFrame();
 
 // A frame when one is due: at most about 60 frames and 20 KB a second, whatever the program does
@@ -25,7 +25,9 @@ int renderFrameBeforeWait();
 
 // Signals about the terminal, for every wait and frame to take: after a resize the next frame
 // erases the terminal and draws for the new size; after a stop and SIGCONT the terminal is in raw
-// mode again and the next frame draws the whole screen afresh.
+// mode again (a background job stops meanwhile, until it is in the foreground) and the next frame
+// draws the whole screen afresh, unless an end was asked for while it was stopped: then the
+// terminal is left as the stop gave it back, for the end that follows.
 void takeTerminalSignals();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that

@@ -122,7 +122,11 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
 }
 
 void enterRawMode() {
-  if (theTerminal.fd < 0 || !theTerminal.haveStartSettings) return;
+  if (theTerminal.fd < 0) return;
+  if (!theTerminal.haveStartSettings) {
+    theTerminal.givenBack = false;
+    return;
+  }
   termios raw = theTerminal.startSettings;
   raw.c_iflag &= static_cast<tcflag_t>(
       ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
@@ -131,11 +135,24 @@ void enterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(theTerminal.fd, TCSANOW, &raw) == 0) theTerminal.rawMode = true;
+  // In the background the change raises SIGTTOU, whose handler stops the process; once continued,
+  // the change fails with EINTR and is tried again, unless the program is to end.
+  for (;;) {
+    if (tcsetattr(theTerminal.fd, TCSANOW, &raw) == 0) {
+      theTerminal.rawMode = true;
+      theTerminal.givenBack = false;
+      return;
+    }
+    if (errno != EINTR) return;
+    if (endRequested()) {
+      theTerminal.givenBack = true;
+      return;
+    }
+  }
 }
 
 void leaveRawMode() {
-  if (theTerminal.fd < 0 || !theTerminal.haveStartSettings) return;
+  if (theTerminal.fd < 0 || !theTerminal.rawMode) return;
   tcsetattr(theTerminal.fd, TCSADRAIN, &theTerminal.startSettings);
   theTerminal.rawMode = false;
 }
@@ -162,12 +179,16 @@ void readWindowSize() {
 
 void giveTerminalBack() {
   if (theTerminal.fd < 0) return;
+  struct sigaction stopOnOutput = setSignalAction(SIGTTOU, signalAction(SIG_IGN));
   if (theTerminal.showsScreen) {
     writeFixed(fullScrollRegionKeepingCursor());
     if (theTerminal.hidesCursor) writeFixed(visibleCursor());
     if (theTerminal.takesCursorShape) writeFixed(defaultCursorStyle());
   }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
+  setSignalAction(SIGTTOU, stopOnOutput);
+  theTerminal.rawMode = false;
+  theTerminal.givenBack = true;
 }
 
 void writeStandardOutput(std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include "support/clockScreen.hpp"
 #include "support/processWatch.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/spawnProcess.hpp"
 #include "support/timerRun.hpp"
 #include "support/tmuxSession.hpp"
 
@@ -119,6 +120,30 @@ TEST(TerminalClient, InTmuxTheTimerShowsItsClockAndEveryEndGivesTheShellItsTermi
 
 namespace {
 
+// The timer started from the pane's shell, then stopped: in the foreground and stopped by SIGTSTP,
+// or started as a background job, which stops as it takes its terminal.
+::testing::AssertionResult startStopped(ShellInTmux& shell, bool inTheBackground) {
+  TmuxSession& session = *shell.session;
+  session.type(std::string(TARNWICK_BINARY) + (inTheBackground ? " &" : ""));
+  session.sendKeys({"Enter"});
+  if (!inTheBackground) {
+    ::testing::AssertionResult clock = session.waitFor(
+        [](const std::vector<std::string>& rows) {
+          return clockOnRows(rows, eventTime).has_value();
+        },
+        "the roving clock");
+    if (!clock) return clock;
+    kill(shell.timerPid(), SIGTSTP);
+  }
+  // The shell tells of a background job's stop only at its next prompt.
+  return session.waitFor(
+      [&](const std::vector<std::string>&) {
+        pid_t timer = shell.timerPid();
+        return timer > 0 && isStopped(timer);
+      },
+      "the timer stopped");
+}
+
 bool everyRowWithin(const std::vector<std::string>& rows, std::size_t columns) {
   for (const std::string& row : rows) {
     if (row.size() > columns) return false;
@@ -127,6 +152,29 @@ bool everyRowWithin(const std::vector<std::string>& rows, std::size_t columns) {
 }
 
 }  // namespace
+
+// The shell's `kill %1` sends SIGTERM and SIGCONT to the stopped job: the timer ends from the
+// background and gives the shell back its terminal, with no second stop.
+TEST(TerminalClient, InTmuxAStoppedTimerEndsByTheShellsKill) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool inTheBackground : {false, true}) {
+    SCOPED_TRACE(inTheBackground ? "started in the background" : "stopped by SIGTSTP");
+    ShellInTmux shell;
+    TmuxSession& session = *shell.session;
+    ASSERT_TRUE(shell.run("stty -g >before.stty; echo settings-noted", "settings-noted"));
+    ASSERT_TRUE(startStopped(shell, inTheBackground));
+    ASSERT_TRUE(shell.run("kill %1; wait; echo killed", "killed"));
+    ASSERT_TRUE(shell.run("jobs; echo jobs-listed", "jobs-listed"));
+    EXPECT_EQ(shell.timerPid(), -1) << session.paneText();
+    for (const std::string& row : session.rows())
+      EXPECT_EQ(row.find("Stopped (tty output)"), std::string::npos) << session.paneText();
+    ASSERT_TRUE(
+        shell.run("stty -g | cmp -s - before.stty && echo same-settings || echo changed-settings",
+                  "same-settings"));
+    EXPECT_EQ(session.paneFormat("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+              "1 0 24");
+  }
+}
 
 // A client that reflows its rows: shrunk at a prompt, the pane wraps the dialog's long rows; grown
 // again, it would join them, and pieces of the dialog would stand right of column 80 for good. The
