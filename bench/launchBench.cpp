@@ -2,21 +2,28 @@
 // benchmark's own: from the place whose clock text equals the event time (the directory change,
 // the bell, the terminal handed over) to the moment the command starts, as the median of 20
 // launches; and the whole launch until the interpreter has ended and the terminal is taken back.
+// Apart from the launch, the interpreter's hop: the interpreter started as the timer starts it,
+// with "/C true", until it has ended, against the shell alone running true.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/errorTrap.hpp"
 #include "benchConsole.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
+#include "system/comspec.hpp"
+#include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
+#include "system/hostProgram.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
@@ -115,5 +122,60 @@ void launchUntilInterpreterEnded(benchmark::State& state) {
   }
 }
 BENCHMARK(launchUntilInterpreterEnded)->Unit(benchmark::kMillisecond);
+
+// The shell, as the interpreter runs it for a command, until it has ended.
+void runShell(const HostProgram& shell) {
+  int failure = 0;
+  waitForChild(startHostProgram(shell, failure));
+}
+
+// The interpreter, with the drive table handed in and taken back as at a launch.
+void runInterpreter(HostProgram& interpreter) {
+  DriveChannel channel;
+  if (openDriveChannel(channel) != 0) return;
+  interpreter.environment = interpreterEnvironment(environ, channel, drives());
+  interpreter.keepOpen = {channel.writeEnd};
+  int failure = 0;
+  pid_t child = startHostProgram(interpreter, failure);
+  close(channel.writeEnd);
+  channel.writeEnd = -1;
+  if (child >= 0) benchmark::DoNotOptimize(waitForChildReading(child, channel.readEnd, 1 << 20));
+  closeDriveChannel(channel);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The two taken by turns, so that a change of the machine's load meets both alike: the medians in
+// microseconds and their ratio, as counters.
+void interpreterHop(benchmark::State& state) {
+  launchSetup();
+  HostProgram shell{"/bin/sh", {"sh", "-c", "true"}, launchSetup().folder, {}, {}};
+  for (char** entry = environ; *entry != nullptr; ++entry) shell.environment.emplace_back(*entry);
+  HostProgram interpreter;
+  interpreter.path = hostFileName(interpreterPath());
+  interpreter.arguments = {interpreter.path, "/C true"};
+  interpreter.directory = launchSetup().folder;
+  std::vector<double> shellTimes;
+  std::vector<double> interpreterTimes;
+  using Microseconds = std::chrono::duration<double, std::micro>;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    runShell(shell);
+    Clock::time_point between = Clock::now();
+    runInterpreter(interpreter);
+    Clock::time_point end = Clock::now();
+    shellTimes.push_back(Microseconds(between - start).count());
+    interpreterTimes.push_back(Microseconds(end - between).count());
+  }
+  double shellMedian = median(shellTimes);
+  double interpreterMedian = median(interpreterTimes);
+  state.counters["shellMicroseconds"] = shellMedian;
+  state.counters["interpreterMicroseconds"] = interpreterMedian;
+  state.counters["ratio"] = interpreterMedian / shellMedian;
+}
+BENCHMARK(interpreterHop)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <ctime>
 
+#include "console/timeZone.hpp"
+
 namespace {
 
 // The broken-down local time of the last whole second read, so that the clock costs a calendar
-// conversion once a second rather than at every read.
+// conversion once a second rather than at every read. A new second is also where the zone's file
+// is looked at.
 struct SecondCache {
   std::time_t second = -1;
   TimeOfDay time;
@@ -32,6 +35,7 @@ TimeOfDay readTimeOfDay() {
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_sec != cache.second) {
     cache.second = now.tv_sec;
+    followTimeZone();
     cache.time = localTimeOfDay(now.tv_sec, 0);
   }
   TimeOfDay time = cache.time;

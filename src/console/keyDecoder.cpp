@@ -1,6 +1,6 @@
 // The key decoder: the bytes a terminal sends (plain characters, UTF-8, the escape sequences of
-// xterm, VTE, rxvt, tmux, screen and the Linux console) become the PC's key codes by one table and a
-// small grammar of control sequences; cursor position reports are picked out on the way.
+// xterm, VTE, rxvt, tmux, screen and the Linux console) become the PC's key codes by one table
+// and a small grammar of control sequences; cursor position reports are picked out on the way.
 
 #include "console/keyDecoder.hpp"
 

@@ -340,7 +340,7 @@ KeyCode readInputKey() { return nextInputKey(true); }
 
 std::optional<CursorReport> askCursorPosition() {
   int fd = terminal().fd;
-  if (fd < 0 || !terminal().showsScreen) return std::nullopt;
+  if (fd < 0 || !terminal().showsScreen || terminal().givenBack) return std::nullopt;
   // A report that arrives after the wait is still taken as one (and not as a key), so the
   // decoder goes on expecting it until it comes.
   keyboard.cursorReport.reset();

@@ -36,7 +36,8 @@ void waitAnyKey();
 KeyCode readInputKey();
 
 // Asks the terminal where its cursor stands (a short wait for the answer); a terminal that is not
-// drawn on is not asked.
+// drawn on, or that the program does not hold (an end came while it waited for the foreground), is
+// not asked.
 std::optional<CursorReport> askCursorPosition();
 
 // The keyboard as the program starts on its terminal: no key waits.

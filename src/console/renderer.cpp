@@ -43,6 +43,11 @@ void appendCursorStyleIfTaken(std::string& out, int style) {
   if (terminal().takesCursorShape) appendCursorStyle(out, style);
 }
 
+// Only to a terminal whose type can hide and show its cursor.
+void appendCursorVisibleIfTaken(std::string& out, bool visible) {
+  if (terminal().hidesCursor) appendCursorVisible(out, visible);
+}
+
 const GlyphBytes& glyphBytes(std::uint8_t code) {
   static const std::array<GlyphBytes, 256> table = buildGlyphTable();
   return table[code];
@@ -116,6 +121,28 @@ void noteErased(TerminalView& view, int row, int first, int last) {
   for (int column = first; column <= last; ++column) view.cell(row, column) = DrawnCell{32, true};
 }
 
+// Cells first..last of a row erased with the sequences that the terminal's type has: to the line's
+// end with EL where nothing of others lies right of the model's columns, else with ECH, else as
+// blanks written one by one.
+void eraseCells(TerminalView& view, const TextScreen& screen, int row, int first, int last,
+                bool reachesRowEnd, std::string& out) {
+  const Terminal& term = terminal();
+  if (reachesRowEnd && view.eraseLineIsSafe && term.erasesToLineEnd) {
+    moveTerminalCursor(view, screen, row, first, out);
+    appendEraseToLineEnd(out);
+  } else if (term.erasesCharacters) {
+    moveTerminalCursor(view, screen, row, first, out);
+    appendEraseCharacters(out, last - first + 1);
+  } else {
+    for (int column = first; column <= last; ++column) {
+      if (needsPaint(screen.cell(row, column), view.cell(row, column)))
+        paintCell(view, screen, row, column, out);
+    }
+    return;
+  }
+  noteErased(view, row, first, last);
+}
+
 bool rowDiffers(TerminalView& view, const TextScreen& screen, int row, int columns) {
   for (int column = 1; column <= columns; ++column) {
     if (needsPaint(screen.cell(row, column), view.cell(row, column))) return true;
@@ -143,10 +170,8 @@ void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns
         ++last;
         if (needsPaint(screen.cell(row, last), view.cell(row, last))) ++toPaint;
       }
-      if (toPaint >= eraseRunMinimum) {
-        moveTerminalCursor(view, screen, row, column, out);
-        appendEraseCharacters(out, last - column + 1);
-        noteErased(view, row, column, last);
+      if (toPaint >= eraseRunMinimum && terminal().erasesCharacters) {
+        eraseCells(view, screen, row, column, last, false, out);
         column = last;
         continue;
       }
@@ -154,15 +179,7 @@ void paintRow(TerminalView& view, const TextScreen& screen, int row, int columns
     paintCell(view, screen, row, column, out);
   }
 
-  if (eraseFrom != 0) {
-    moveTerminalCursor(view, screen, row, eraseFrom, out);
-    if (view.eraseLineIsSafe) {
-      appendEraseToLineEnd(out);
-    } else {
-      appendEraseCharacters(out, columns - eraseFrom + 1);
-    }
-    noteErased(view, row, eraseFrom, columns);
-  }
+  if (eraseFrom != 0) eraseCells(view, screen, row, eraseFrom, columns, true, out);
 }
 
 void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, int column,
@@ -209,6 +226,11 @@ constexpr long long frameInterval = nanosecondsPerSecond / 60;
 // than this rate allows, beyond an allowance that a large frame (after a command) may take at once.
 constexpr double byteRate = 20'000;  // bytes a second
 constexpr double byteAllowance = 4'000;
+// The bells' budget: a burst larger than the keyboard's type-ahead (15 keys), each key of which
+// may ring once, refilled at a pace that no typing reaches; only a flood (a bell at every place of
+// the clock) has bells left out.
+constexpr double bellRate = 8;  // bells a second
+constexpr double bellBurst = 16;
 
 enum class CursorVisibility { unknown, hidden, shown };
 
@@ -224,6 +246,9 @@ struct RendererState {
   long long frameTime = 0;
   double byteCredit = byteAllowance;
   long long creditTime = 0;
+  double bellCredit = bellBurst;
+  long long bellCreditTime = 0;
+  bool eraseTerminal = false;  // after a resize: the whole terminal erased before the repaint
 };
 
 RendererState state;
@@ -262,7 +287,7 @@ void startOutput() {
   if (frameStarted) return;
   frameStarted = true;
   if (state.cursorVisibility != CursorVisibility::hidden) {
-    appendCursorVisible(frame, false);
+    appendCursorVisibleIfTaken(frame, false);
     state.cursorVisibility = CursorVisibility::hidden;
   }
   if (!state.attributesPlain) {
@@ -308,14 +333,15 @@ void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
       {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
   moveTerminalCursor(state.view, screen, row, column, frame);
   if (!screen.cursorShown) {
-    if (state.cursorVisibility != CursorVisibility::hidden) appendCursorVisible(frame, false);
+    if (state.cursorVisibility != CursorVisibility::hidden)
+      appendCursorVisibleIfTaken(frame, false);
     state.cursorVisibility = CursorVisibility::hidden;
     return;
   }
   int style = screen.cursorShape == CursorShape::insert ? blockCursor : underlineCursor;
   if (state.cursorStyle != style) appendCursorStyleIfTaken(frame, style);
   state.cursorStyle = style;
-  if (state.cursorVisibility != CursorVisibility::shown) appendCursorVisible(frame, true);
+  if (state.cursorVisibility != CursorVisibility::shown) appendCursorVisibleIfTaken(frame, true);
   state.cursorVisibility = CursorVisibility::shown;
 }
 
@@ -337,6 +363,15 @@ long long nanosecondsUntilDue(long long now) {
   return std::max({byInterval, byBudget, 0LL});
 }
 
+// The whole terminal erased, so that a client that reflowed its rows for the old size keeps none
+// of them: every cell of the model's part of it then shows a blank.
+void eraseTerminal(int rows, int columns) {
+  startOutput();
+  appendEraseScreen(frame);
+  state.eraseTerminal = false;
+  for (int row = 1; row <= rows; ++row) noteErased(state.view, row, 1, columns);
+}
+
 void composeFrame(const TextScreen& screen) {
   const Terminal& term = terminal();
   int rows = std::clamp(term.rows, 1, static_cast<int>(screen.screenRows));
@@ -344,7 +379,11 @@ void composeFrame(const TextScreen& screen) {
   state.view.lastColumn = term.columns;
   state.view.eraseLineIsSafe = term.columns <= screen.screenColumns;
 
-  if (screen.scrollsSinceFrame > 0) scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
+  if (state.eraseTerminal) {
+    eraseTerminal(rows, columns);  // a region scroll of the old content is then moot
+  } else if (screen.scrollsSinceFrame > 0) {
+    scrollTerminal(screen, screen.scrollsSinceFrame, rows, columns);
+  }
   for (int row = 1; row <= rows; ++row) {
     if (!screen.rowChanged[row - 1] && !state.rowsToCompare[row - 1]) continue;
     if (!rowDiffers(state.view, screen, row, columns)) continue;
@@ -354,19 +393,35 @@ void composeFrame(const TextScreen& screen) {
   placeTerminalCursor(screen, rows, columns);
 }
 
-// The model as differences against what the terminal shows, and a bell when the model counted any
-// since the last frame (one a frame, however many); after direct output only the bell.
+// How many of the bells that the model counted ring, as the bells' budget allows: every one that
+// typing can cause, the rest of a flood left out.
+int bellsToRing(int counted, long long now) {
+  if (state.bellCreditTime != 0) {
+    double earned =
+        static_cast<double>(now - state.bellCreditTime) * bellRate / nanosecondsPerSecond;
+    state.bellCredit = std::min(bellBurst, state.bellCredit + earned);
+  }
+  state.bellCreditTime = now;
+  int ringing = std::min(counted, static_cast<int>(state.bellCredit));
+  state.bellCredit -= ringing;
+  return ringing;
+}
+
+// The model as differences against what the terminal shows, and the bells that the model counted
+// since the last frame, as many as their budget allows; after direct output only the bells. A
+// terminal given back at a stop, and not taken again, gets nothing.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
+  if (terminal().givenBack) return;
   state.haveFrameTime = true;
   state.frameTime = now;
   frame.clear();
   frameStarted = false;
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
-  bool ringBell = screen.bellsSinceFrame > 0;
+  int bells = screen.bellsSinceFrame > 0 ? bellsToRing(screen.bellsSinceFrame, now) : 0;
   dropModelChanges();
-  if (ringBell) frame += '\a';
+  frame.append(static_cast<std::size_t>(bells), '\a');
   if (frame.empty()) return;
   writeTerminal(frame);
   refillByteCredit(now);
@@ -374,9 +429,12 @@ void drawFrame(long long now) {
 }
 
 // The terminal continues after a stop: raw mode again, and the next frame draws everything afresh
-// (its cells, the cursor's visibility and shape, the attributes are unknown).
+// (its cells, the cursor's visibility and shape, the attributes are unknown). An end asked for
+// while the program was stopped comes first: the terminal is not taken again, the end follows.
 void noteTerminalContinued() {
+  if (endRequested()) return;
   enterRawMode();
+  if (terminal().givenBack) return;
   noteTerminalResized();
   state.cursorVisibility = CursorVisibility::unknown;
   state.cursorStyle = -1;
@@ -426,10 +484,10 @@ void takeTerminalSignals() {
 void renderLastFrame() {
   if (!textScreen().firstUseDone) return;
   renderFrame();
-  if (!terminal().showsScreen) return;
+  if (!terminal().showsScreen || terminal().givenBack) return;
   frame.clear();
   appendCursorStyleIfTaken(frame, terminalDefaultCursor);
-  appendCursorVisible(frame, true);
+  appendCursorVisibleIfTaken(frame, true);
   writeTerminal(frame);
   state.cursorStyle = terminalDefaultCursor;
   state.cursorVisibility = CursorVisibility::shown;
@@ -450,6 +508,7 @@ void noteTerminalResized() {
   readWindowSize();
   forgetView();
   state.rowsToCompare.fill(true);
+  state.eraseTerminal = true;
 }
 
 void noteDirectOutput() { state.directOutput = true; }

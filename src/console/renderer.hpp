@@ -4,8 +4,9 @@
 #include <string_view>
 
 // Shows the text screen on the terminal as frames: the model as it stands, as differences against
-// what the terminal shows. Nothing happens without a display, or on a terminal that is not drawn
-// on.
+// what the terminal shows, and the bells that the model counted: every bell that typing can cause,
+// a flood held to a small budget. Nothing happens without a display, on a terminal that is not
+// drawn on, or on one given back at a stop and not taken again.
 void renderFrame();
 
 // A frame when one is due: at most about 60 frames and 20 KB a second, whatever the program does
@@ -23,8 +24,10 @@ std::optional<std::chrono::nanoseconds> timeToFrameDue();
 int renderFrameBeforeWait();
 
 // Signals about the terminal, for every wait and frame to take: after a resize the next frame
-// draws for the new size; after a stop and SIGCONT the terminal is in raw mode again and the next
-// frame draws the whole screen afresh.
+// erases the terminal and draws for the new size; after a stop and SIGCONT the terminal is in raw
+// mode again (a background job stops meanwhile, until it is in the foreground) and the next frame
+// draws the whole screen afresh, unless an end was asked for while it was stopped: then the
+// terminal is left as the stop gave it back, for the end that follows.
 void takeTerminalSignals();
 
 // The program's last frame, then the cursor visible in the terminal's default shape where that
@@ -35,7 +38,8 @@ void renderLastFrame();
 // its cells foreign itself, by takeOverCursor).
 void forgetTerminalContent();
 
-// The terminal changed its size: the next frame redraws every cell that the program wrote.
+// The terminal changed its size: the next frame erases the whole terminal, so that a client that
+// reflowed its rows keeps none of the old size, and redraws every cell that the program wrote.
 void noteTerminalResized();
 
 // Output went to the terminal past the model (the fatal report, the key prompt, "*Break*"), which

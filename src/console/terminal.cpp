@@ -30,6 +30,12 @@ constexpr std::size_t outputBufferLimit = 64 * 1024;
 // for only from inside that session.
 bool isConsole(int fd) { return isatty(fd) == 1 && tcgetsid(fd) >= 0; }
 
+// Fixed bytes to the terminal from a signal handler: one write, whatever it achieves.
+void writeFixed(std::string_view bytes) {
+  ssize_t ignored = write(theTerminal.fd, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
 void onCrash(int number) {
   giveTerminalBack();
   setSignalAction(number, signalAction(SIG_DFL));
@@ -107,13 +113,20 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
   theTerminal.fd = fd;
   theTerminal.showsScreen = fd >= 0 && type.showsScreen;
   theTerminal.takesCursorShape = type.takesCursorShape;
+  theTerminal.erasesCharacters = type.erasesCharacters;
+  theTerminal.erasesToLineEnd = type.erasesToLineEnd;
+  theTerminal.hidesCursor = type.hidesCursor;
   if (fd >= 0) theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
   readWindowSize();
   setup = streams;
 }
 
 void enterRawMode() {
-  if (theTerminal.fd < 0 || !theTerminal.haveStartSettings) return;
+  if (theTerminal.fd < 0) return;
+  if (!theTerminal.haveStartSettings) {
+    theTerminal.givenBack = false;
+    return;
+  }
   termios raw = theTerminal.startSettings;
   raw.c_iflag &= static_cast<tcflag_t>(
       ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
@@ -122,11 +135,24 @@ void enterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(theTerminal.fd, TCSANOW, &raw) == 0) theTerminal.rawMode = true;
+  // In the background the change raises SIGTTOU, whose handler stops the process; once continued,
+  // the change fails with EINTR and is tried again, unless the program is to end.
+  for (;;) {
+    if (tcsetattr(theTerminal.fd, TCSANOW, &raw) == 0) {
+      theTerminal.rawMode = true;
+      theTerminal.givenBack = false;
+      return;
+    }
+    if (errno != EINTR) return;
+    if (endRequested()) {
+      theTerminal.givenBack = true;
+      return;
+    }
+  }
 }
 
 void leaveRawMode() {
-  if (theTerminal.fd < 0 || !theTerminal.haveStartSettings) return;
+  if (theTerminal.fd < 0 || !theTerminal.rawMode) return;
   tcsetattr(theTerminal.fd, TCSADRAIN, &theTerminal.startSettings);
   theTerminal.rawMode = false;
 }
@@ -153,16 +179,16 @@ void readWindowSize() {
 
 void giveTerminalBack() {
   if (theTerminal.fd < 0) return;
+  struct sigaction stopOnOutput = setSignalAction(SIGTTOU, signalAction(SIG_IGN));
   if (theTerminal.showsScreen) {
-    std::string_view restore = scrollRegionAndCursorRestore();
-    ssize_t ignored = write(theTerminal.fd, restore.data(), restore.size());
-    if (theTerminal.takesCursorShape) {
-      std::string_view shape = defaultCursorStyle();
-      ignored = write(theTerminal.fd, shape.data(), shape.size());
-    }
-    (void)ignored;
+    writeFixed(fullScrollRegionKeepingCursor());
+    if (theTerminal.hidesCursor) writeFixed(visibleCursor());
+    if (theTerminal.takesCursorShape) writeFixed(defaultCursorStyle());
   }
   if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
+  setSignalAction(SIGTTOU, stopOnOutput);
+  theTerminal.rawMode = false;
+  theTerminal.givenBack = true;
 }
 
 void writeStandardOutput(std::string_view bytes) {

@@ -5,14 +5,19 @@
 #include "console/terminalType.hpp"
 
 // The controlling terminal, when the program has one: its descriptor, its settings found at start
-// and its size, and what its type takes: the screen is drawn on it only when the type can show it.
+// and its size, and what its type takes: the screen is drawn on it only when the type can show it,
+// and only while the program holds it (not given back at a stop, or at the end).
 struct Terminal {
   int fd = -1;
   bool showsScreen = false;
   bool takesCursorShape = false;
+  bool erasesCharacters = true;  // ECH
+  bool erasesToLineEnd = true;   // EL
+  bool hidesCursor = true;       // DECTCEM
   bool haveStartSettings = false;
   termios startSettings{};
   bool rawMode = false;
+  bool givenBack = false;  // given back since raw mode was last entered: nothing is drawn on it
   int rows = 25;
   int columns = 80;
   bool hungUp = false;  // its reads report a hang-up, or its writes failed with EIO
@@ -44,10 +49,12 @@ void openConsole();
 // which of the standard streams are the console: its settings and its size are noted.
 void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type = {});
 
-// No echo, no line discipline, no signal keys, no flow control.
+// No echo, no line discipline, no signal keys, no flow control. A process in the background stops
+// here by SIGTTOU, as an editor does, and tries again each time it is continued, until it is in the
+// foreground; an end asked for meanwhile leaves the terminal as it is, given back.
 void enterRawMode();
 
-// Back to the settings found at start.
+// Back to the settings found at start, from raw mode.
 void leaveRawMode();
 
 // Writes all bytes to the terminal. A failure with EIO notes that the terminal has hung up; the
@@ -65,9 +72,10 @@ void checkProgramEnd();
 void readWindowSize();
 
 // Gives the terminal back as the program found it: its start settings, a visible cursor in its
-// default shape and the full scroll region. Async-signal-safe: the crash and stop handlers use it
-// as the end does. A terminal that is not drawn on gets its settings only, and one that takes no
-// cursor shape no shape.
+// default shape and the full scroll region, with SIGTTOU ignored meanwhile, so that a background
+// job can do it too. Async-signal-safe: the crash and stop handlers use it as the end does. A
+// terminal that is not drawn on gets its settings only, one that takes no cursor shape no shape,
+// and one that cannot hide its cursor no DECTCEM.
 void giveTerminalBack();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.

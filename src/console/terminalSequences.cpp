@@ -1,7 +1,8 @@
 // Every escape sequence that the program writes to a terminal, spelled once: the cursor's moves,
 // shape and visibility, the erasures, the scroll region and the attributes that frames are made
-// of, the query for the cursor's place, and the fixed bytes that give a terminal back from a
-// signal handler. The renderer, the terminal and the keyboard write them by these names.
+// of, the whole screen's erasure on a resize, the query for the cursor's place, and the fixed bytes
+// that give a terminal back from a signal handler. The renderer, the terminal and the keyboard
+// write them by these names.
 
 #include "console/terminalSequences.hpp"
 
@@ -51,6 +52,8 @@ void appendEraseToLineEnd(std::string& out) { out += "\033[K"; }
 
 void appendEraseCharacters(std::string& out, int count) { appendWithCount(out, count, 'X'); }
 
+void appendEraseScreen(std::string& out) { out += "\033[2J"; }
+
 void appendScrollRegion(std::string& out, int top, int bottom) {
   out += "\033[";
   appendNumber(out, top);
@@ -75,6 +78,8 @@ void appendPlainAttributes(std::string& out) { out += "\033[0m"; }
 
 std::string_view cursorPositionQuery() { return "\033[6n"; }
 
-std::string_view scrollRegionAndCursorRestore() { return "\0337\033[r\0338\033[?25h"; }
+std::string_view fullScrollRegionKeepingCursor() { return "\0337\033[r\0338"; }
+
+std::string_view visibleCursor() { return "\033[?25h"; }
 
 std::string_view defaultCursorStyle() { return "\033[0 q"; }

@@ -26,6 +26,9 @@ void appendEraseToLineEnd(std::string& out);
 // ECH: erases `count` cells from the cursor on, which stays where it is.
 void appendEraseCharacters(std::string& out, int count);
 
+// ED 2: erases the whole screen; the cursor stays where it is.
+void appendEraseScreen(std::string& out);
+
 // DECSTBM: rows top..bottom scroll; the cursor goes home.
 void appendScrollRegion(std::string& out, int top, int bottom);
 
@@ -45,9 +48,12 @@ void appendPlainAttributes(std::string& out);
 // DSR 6: asks the terminal where its cursor stands; it answers with a cursor position report.
 std::string_view cursorPositionQuery();
 
-// The full scroll region with the cursor kept where it stands (DECSC, DECSTBM, DECRC), and a
-// visible cursor: what a terminal is given back in from a signal handler.
-std::string_view scrollRegionAndCursorRestore();
+// The full scroll region with the cursor kept where it stands (DECSC, DECSTBM, DECRC): what a
+// terminal is given back in from a signal handler.
+std::string_view fullScrollRegionKeepingCursor();
+
+// appendCursorVisible's sequence for a visible cursor, as fixed bytes.
+std::string_view visibleCursor();
 
 // appendCursorStyle's sequence for terminalDefaultCursor, as fixed bytes.
 std::string_view defaultCursorStyle();

@@ -1,17 +1,19 @@
 // The terminal's type: what TERM's terminfo description says about it, read once at start: whether
-// it can show the screen at all, and whether it takes the cursor shape.
+// it can show the screen at all, and which of the optional sequences it takes.
 
 #include "console/terminalType.hpp"
 
 #include <string_view>
+#include <utility>
 
 // Last: terminfo's header defines every capability's name as a macro.
 #include <term.h>
 
 namespace {
 
-// Families whose members take the cursor shape, as "xterm" or "xterm-256color" name them.
-constexpr std::string_view shapeFamilies[] = {"xterm", "tmux", "screen", "vte", "linux"};
+// Families whose members take the cursor shape, as "xterm" or "xterm-256color" name them. The Linux
+// console is none: it ignores a CSI with an intermediate byte.
+constexpr std::string_view shapeFamilies[] = {"xterm", "tmux", "screen", "vte"};
 
 bool inShapeFamily(std::string_view name) {
   for (std::string_view family : shapeFamilies) {
@@ -28,7 +30,9 @@ bool hasCapability(const char* capability) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
-TerminalType refused(std::string refusal) { return TerminalType{false, false, std::move(refusal)}; }
+TerminalType refused(std::string refusal) {
+  return TerminalType{false, false, std::move(refusal), false, false, false};
+}
 
 // What a description lacks that the screen needs; empty when it has it all.
 std::string missingForScreen() {
@@ -52,15 +56,19 @@ TerminalType terminalTypeOf(const char* name) {
   // all the same; a type without a description (or a generic one) loads nothing.
   int status = 0;  // given, so that setupterm reports instead of printing and exiting
   setupterm(name, -1, &status);
-  TerminalType type{true, inShapeFamily(name), {}};
+  TerminalType type;
+  type.takesCursorShape = inShapeFamily(name);
   if (cur_term == nullptr) return type;
   std::string missing = missingForScreen();
   if (tigetflag("hc") > 0) {
     type = refused(setting + ": a hardcopy terminal cannot show the screen");
   } else if (!missing.empty()) {
     type = refused(setting + ": the terminal has " + missing + ", which the screen needs");
-  } else if (hasCapability("Ss")) {
-    type.takesCursorShape = true;
+  } else {
+    type.takesCursorShape = type.takesCursorShape || hasCapability("Ss");
+    type.erasesCharacters = hasCapability("ech");
+    type.erasesToLineEnd = hasCapability("el");
+    type.hidesCursor = hasCapability("civis") && hasCapability("cnorm");
   }
   del_curterm(cur_term);
   return type;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/errorTrap.hpp"
+#include "base/programEnd.hpp"
+#include "console/textScreen.hpp"
 #include "scheduler/recordReader.hpp"
 #include "system/drives.hpp"
 #include "system/hostFile.hpp"
@@ -95,6 +97,17 @@ void closeOne(Channel& channel) {
   }
 }
 
+// The schedule's command runs as the user: a file that another user owns or could change is not
+// read. Before anything is on the screen, the refusal is a start-up failure that says why.
+void refuseUntrustedSchedule(Channel& reading) {
+  FileTrust trust = trustOfFile(reading.input.file, reading.hostName);
+  if (trust == FileTrust::trusted) return;
+  std::string refusal = trustRefusalText(trust, reading.hostName);
+  closeOne(reading);
+  if (!textScreen().firstUseDone) startUpFailure(refusal);
+  throwError(pathFileAccessError);
+}
+
 }  // namespace
 
 void openForReading(int channel, const Text& name, CallSite site) {
@@ -163,6 +176,7 @@ void closeAllChannels() {
 void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, CallSite site) {
   serviceCall(site, [&] {
     openForReading(channel, name);
+    refuseUntrustedSchedule(channels[static_cast<std::size_t>(channel)]);
     schedule.eventTime = readTextValue(channel);
     schedule.programName = readTextValue(channel);
     schedule.programPath = readTextValue(channel);

@@ -75,14 +75,18 @@ std::optional<std::string> findOtherCase(const std::string& directory, const std
 }
 
 // The host name of the entry of `directory` that is `name` without regard to case: the entry of
-// exactly that name when there is one, else the first in byte order that differs from it only in
-// case. None when there is no such entry, or when the directory may be searched but not listed
-// and the exact name is missing. Other failures raise the action's error.
+// the name in capitals, as DOS would have made it, when there is one, else that of the name as
+// given, else the first in byte order that differs from it only in case. None when there is no
+// such entry, or when the directory may be searched but not listed and neither exact name is
+// there. Other failures raise the action's error.
 std::optional<std::string> findEntry(const std::string& directory, const std::string& name,
                                      HostAction action) {
-  struct stat status {};
-  if (lstat(joinHostPath(directory, name).c_str(), &status) == 0) return name;
-  if (errno != ENOENT) throwHostError(action);
+  // The capitals first: beside the user's TARNWICK.CFG, another user's tarnwick.cfg is not read.
+  for (const std::string& exact : {upperCaseName(name), name}) {
+    struct stat status {};
+    if (lstat(joinHostPath(directory, exact).c_str(), &status) == 0) return exact;
+    if (errno != ENOENT) throwHostError(action);
+  }
   return findOtherCase(directory, name, action);
 }
 
@@ -303,8 +307,10 @@ std::string hostFileName(const Text& dosName) {
   if (!found) return joinHostPath(directory, upperCaseName(hostName));
   std::string existing = joinHostPath(directory, *found);
   struct stat status {};
-  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    followOwnLinks(existing);  // another user's link is refused (75), not followed
     return linkedFileName(existing, root);
+  }
   return existing;
 }
 

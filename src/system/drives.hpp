@@ -40,9 +40,10 @@ std::string driveSetting(int drive);
 std::optional<DriveTable> mappedDrives(const std::string& startDirectory);
 
 // The host path of a file name: its directory must exist (error 76 otherwise, also for an
-// unmapped drive); the name is matched without regard to case, and a name that does not exist yet
-// is given in upper case. A symbolic link gives the file it leads to, when that lies on the drive
-// (error 76 otherwise). A dangling link is a missing file: it gives the name where the file would
+// unmapped drive); the name is matched without regard to case (its capitals first), and a name
+// that does not exist yet is given in upper case. A symbolic link gives the file it leads to, when
+// that lies on the drive (error 76 otherwise) and the link is the real user's or root's (error 75
+// otherwise). A dangling link is a missing file: it gives the name where the file would
 // be, through the link, or the link's own when the directory there does not exist. Failures are
 // thrown as RuntimeErrors for the calling service to raise.
 std::string hostFileName(const Text& dosName);

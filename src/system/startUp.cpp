@@ -6,6 +6,7 @@
 #include "system/startUp.hpp"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
+#include "console/timeZone.hpp"
 #include "system/drives.hpp"
 #include "system/pace.hpp"
 #include "system/runCommand.hpp"
@@ -44,6 +46,13 @@ void refuseUnreadableInput() {
   struct stat status {};
   if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode))
     startUpFailure(unreadableInputText(EISDIR));
+}
+
+// A program that runs with privileges its caller lacks (installed set-user-ID or set-group-ID by
+// mistake) would run the schedule's command, and a COMSPEC of the caller's choice, with them.
+void refusePrivilegedStart() {
+  if (getauxval(AT_SECURE) != 0 || getuid() != geteuid() || getgid() != getegid())
+    startUpFailure("refusing to run set-user-ID or set-group-ID");
 }
 
 // The terminal in raw mode, the screen set up from the cursor position found on it.
@@ -110,9 +119,11 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
 int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
   try {
     openClosedStandardDescriptors();  // first: a closed input is an input at its end
+    refusePrivilegedStart();
     refuseUnreadableInput();
     installSignalHandlers();
     startPace();
+    startTimeZone();
     startDrives();
     provideComspec();
     startConsole();

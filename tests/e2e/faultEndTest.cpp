@@ -3,10 +3,18 @@
 // while SIGHUP is blocked, and the break while a prompt reads redirected input.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
@@ -57,6 +65,44 @@ TEST(ClosedStandardDescriptors, AreOpenedOnDevNullSoThatTheInputEnds) {
     EXPECT_EQ(program.errors(), "");
     EXPECT_EQ(readFileBytes(folder / "tarnwick.cfg"), aSchedule());
   }
+}
+
+namespace {
+
+// The descriptors above the standard three that the process holds without close-on-exec: those
+// that every program it starts inherits.
+std::vector<std::string> inheritedDescriptors(pid_t process) {
+  std::vector<std::string> inherited;
+  std::string folder = "/proc/" + std::to_string(process);
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/fd")) {
+    std::string fd = entry.path().filename();
+    if (std::stoi(fd) <= 2) continue;
+    std::ifstream info(folder + "/fdinfo/" + fd);
+    std::string field;
+    std::string flags;
+    while (info >> field >> flags && field != "flags:") {}
+    if ((std::stoul(flags, nullptr, 8) & O_CLOEXEC) == 0)
+      inherited.push_back(fd + " -> " + std::filesystem::read_symlink(entry.path()).string());
+  }
+  std::sort(inherited.begin(), inherited.end());
+  return inherited;
+}
+
+}  // namespace
+
+// A closed output gets /dev/null and nothing more: the timer passes its commands no descriptor
+// beyond those that it was given itself.
+TEST(ClosedStandardDescriptors, LeaveNoExtraDescriptorForCommands) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+  RedirectedProgram program(timerStartedBy(folder, "exec \"$0\" >&-"), "", true);
+  auto deadline = std::chrono::steady_clock::now() + generousDeadline;
+  while (!blockedInPoll(program.pid()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(blockedInPoll(program.pid())) << "the wait for input";
+  EXPECT_EQ(inheritedDescriptors(program.pid()), inheritedDescriptors(getpid()));
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/1"),
+            "/dev/null");
 }
 
 namespace {

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ptyProgram.hpp"
+#include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
@@ -143,6 +145,90 @@ TEST(StopAndContinue, GiveTheTerminalBackAndTakeItAgain) {
 
 namespace {
 
+// A frame: a cursor position sequence, which only the timer's frames hold.
+bool holdsAFrame(const std::string& bytes) {
+  return bytes.find("Compliments") != std::string::npos ||
+         std::regex_search(bytes, std::regex("\033\\[[0-9;]*H"));
+}
+
+// How often the process has been switched to: it changes only while the process runs.
+long long contextSwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  long long total = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.find("ctxt_switches:") != std::string::npos)
+      total += std::stoll(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+// Stops the timer with SIGTSTP at its dialog and waits until the shell has the terminal again.
+void stopAtTheDialog(ShellJob& job) {
+  openDialog(job.program);
+  ASSERT_TRUE(job.findTimer());
+  kill(-job.timer, SIGTSTP);
+  ASSERT_TRUE(job.program.waitFor([&] { return isStopped(job.timer); }, "the stop"));
+  ASSERT_TRUE(job.program.waitForText("Stopped"));
+}
+
+}  // namespace
+
+// An end signal that comes while the timer is stopped is acted on when it continues, in the
+// background as the shell's `kill %1` does it: no frame, only what every end writes, and the
+// terminal's settings as they were before the start.
+TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
+  for (int endSignal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("ended by signal " + std::to_string(endSignal));
+    ScratchFolder folder;
+    writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+    ShellJob job(folder);
+    PtyProgram& program = job.program;
+    stopAtTheDialog(job);
+    std::size_t before = program.output().size();
+    kill(job.timer, endSignal);
+    kill(job.timer, SIGCONT);
+    ASSERT_TRUE(program.waitFor([&] { return !leadsItsGroup(job.timer); }, "the timer's end"));
+    EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+    std::string after = program.output().substr(before);
+    EXPECT_FALSE(holdsAFrame(after)) << visibleBytes(after);
+    EXPECT_NE(after.find("\033[0 q"), std::string::npos) << "the default cursor shape";
+    EXPECT_TRUE(program.cursor().visible);
+    program.send("\r");  // the shell's read, then its fg finds no job
+    ASSERT_TRUE(program.waitForExit());
+  }
+}
+
+// Continued in the background without an end signal, the timer stops again as soon as it would
+// take the terminal, without a frame; brought to the foreground, it draws the whole dialog again.
+TEST(StopAndContinue, ContinuedInTheBackgroundTheTimerStopsAgainUntilItIsInTheForeground) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+  ShellJob job(folder);
+  PtyProgram& program = job.program;
+  stopAtTheDialog(job);
+  std::size_t before = program.output().size();
+  long long switches = contextSwitches(job.timer);
+  kill(job.timer, SIGCONT);
+  ASSERT_TRUE(program.waitFor(
+      [&] { return contextSwitches(job.timer) != switches && isStopped(job.timer); },
+      "run, and stopped again"));
+  EXPECT_FALSE(holdsAFrame(program.output().substr(before)));
+  program.writeToTerminal("\033[H\033[2J");
+  program.send("typed at the shell\r");  // the shell's fg
+  ASSERT_TRUE(program.waitFor(
+      [&] {
+        return program.rowText(1) == "                            Compliments" &&
+               program.rowText(program.cursor().row) == firstQuestion && program.cursor().visible;
+      },
+      "the whole dialog drawn again"));
+  EXPECT_TRUE(isRaw(program.currentSettings()));
+  kill(job.timer, SIGTERM);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
+}
+
+namespace {
+
 // The time that the roving clock shows, in seconds since midnight; -1 while it shows none.
 long long shownClockTime(const PtyProgram& program) {
   const std::string label = "Current time ";
@@ -188,8 +274,9 @@ Share since(const PtyProgram& program, const Mark& mark) {
 
 }  // namespace
 
-// An event time that holds the bell rings it at every place of the clock; the bells go out with
-// the frames, at most one each, and every line of the place is drawn.
+// An event time that holds the bell rings it at every place of the clock: the bells' budget holds
+// the flood to a burst and a few a second, within the frames' cap, and every line of the place is
+// drawn.
 TEST(TerminalShare, BellsInTheEventTimeStayWithinTheCap) {
   ScratchFolder folder;
   writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({"\aAlarm", "echo hi", "C:\\", "Y"}));
@@ -207,10 +294,25 @@ TEST(TerminalShare, BellsInTheEventTimeStayWithinTheCap) {
       "two seconds of the clock"));
   Share share = since(program, start);
   EXPECT_GT(share.bells, 0);
+  EXPECT_LE(share.bells, 16 + 8 * share.seconds + 1) << share.seconds << " s";
   expectWithinTheCap(share);
   program.sendSignal(SIGTERM);
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
+}
+
+// Standard input redirected, standard output the terminal: each byte drained rings the bell on the
+// terminal, as the load does, and the input's end ends the timer.
+TEST(TerminalShare, EachByteOfAShortRedirectedInputRingsOnTheTerminal) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", aSchedule());
+  ProgramSetup setup = timerInFolder(folder);
+  setup.arguments = {"-c", "printf 1234567 | exec \"$0\"", setup.binary};
+  setup.binary = "/bin/sh";
+  PtyProgram program(setup);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 0);
+  EXPECT_EQ(program.bells(), 1 + 7);
 }
 
 // Hundreds of resizes at a prompt: the dialog is drawn again for the size that the terminal

@@ -39,3 +39,23 @@ TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
   ASSERT_FALSE(clockWentOn) << "the F1 behind Alt+Q was drained";
   EXPECT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
 }
+
+// Every bell of the drain reaches the terminal: one for the load and one for each key taken before
+// the F1 that ends it.
+TEST(KeyDrain, EachDrainedKeyRingsItsBellOnTheTerminal) {
+  ScratchFolder folder;
+  PtyProgram program(timerInFolder(folder));
+  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
+  answerPrompt(program, "Would You Like To Abort Now", "n");
+  answerPrompt(program, "Enter The Time For The Event.", "03:30:30");
+  answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "echo hi");
+  answerPrompt(program, "ie, C:\\telix", "C:\\");
+  answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", "y");
+  ASSERT_TRUE(program.waitForText("Is this correct?"));
+  int before = program.bells();
+  program.send(std::string(terminalKeys::enter) + "ax" + std::string(terminalKeys::f1));
+  ASSERT_TRUE(program.waitFor(
+      [&] { return clockOnScreen(program, "03:30:30") && program.bells() - before >= 3; },
+      "the clock after the drain's bells"));
+  EXPECT_EQ(program.bells() - before, 3) << "the load, a and x";
+}

@@ -11,6 +11,7 @@
 #include "support/clockScreen.hpp"
 #include "support/processWatch.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/spawnProcess.hpp"
 #include "support/timerRun.hpp"
 #include "support/tmuxSession.hpp"
 
@@ -115,4 +116,105 @@ TEST(TerminalClient, InTmuxTheTimerShowsItsClockAndEveryEndGivesTheShellItsTermi
     ASSERT_LT(cursorRow, static_cast<int>(rows.size()));
     EXPECT_EQ(rows[cursorRow] + " ", shellPrompt);
   }
+}
+
+namespace {
+
+// The timer started from the pane's shell, then stopped: in the foreground and stopped by SIGTSTP,
+// or started as a background job, which stops as it takes its terminal.
+::testing::AssertionResult startStopped(ShellInTmux& shell, bool inTheBackground) {
+  TmuxSession& session = *shell.session;
+  session.type(std::string(TARNWICK_BINARY) + (inTheBackground ? " &" : ""));
+  session.sendKeys({"Enter"});
+  if (!inTheBackground) {
+    ::testing::AssertionResult clock = session.waitFor(
+        [](const std::vector<std::string>& rows) {
+          return clockOnRows(rows, eventTime).has_value();
+        },
+        "the roving clock");
+    if (!clock) return clock;
+    kill(shell.timerPid(), SIGTSTP);
+  }
+  // The shell tells of a background job's stop only at its next prompt.
+  return session.waitFor(
+      [&](const std::vector<std::string>&) {
+        pid_t timer = shell.timerPid();
+        return timer > 0 && isStopped(timer);
+      },
+      "the timer stopped");
+}
+
+bool everyRowWithin(const std::vector<std::string>& rows, std::size_t columns) {
+  for (const std::string& row : rows) {
+    if (row.size() > columns) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The shell's `kill %1` sends SIGTERM and SIGCONT to the stopped job: the timer ends from the
+// background and gives the shell back its terminal, with no second stop.
+TEST(TerminalClient, InTmuxAStoppedTimerEndsByTheShellsKill) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool inTheBackground : {false, true}) {
+    SCOPED_TRACE(inTheBackground ? "started in the background" : "stopped by SIGTSTP");
+    ShellInTmux shell;
+    TmuxSession& session = *shell.session;
+    ASSERT_TRUE(shell.run("stty -g >before.stty; echo settings-noted", "settings-noted"));
+    ASSERT_TRUE(startStopped(shell, inTheBackground));
+    ASSERT_TRUE(shell.run("kill %1; wait; echo killed", "killed"));
+    ASSERT_TRUE(shell.run("jobs; echo jobs-listed", "jobs-listed"));
+    EXPECT_EQ(shell.timerPid(), -1) << session.paneText();
+    for (const std::string& row : session.rows())
+      EXPECT_EQ(row.find("Stopped (tty output)"), std::string::npos) << session.paneText();
+    ASSERT_TRUE(
+        shell.run("stty -g | cmp -s - before.stty && echo same-settings || echo changed-settings",
+                  "same-settings"));
+    EXPECT_EQ(session.paneFormat("#{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+              "1 0 24");
+  }
+}
+
+// A client that reflows its rows: shrunk at a prompt, the pane wraps the dialog's long rows; grown
+// again, it would join them, and pieces of the dialog would stand right of column 80 for good. The
+// erase before each repaint leaves nothing there, at the prompt and at the clock after it.
+TEST(TerminalClient, InTmuxAShrinkAndGrowAtAPromptLeavesNothingRightOfTheScreen) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ShellInTmux shell;
+  TmuxSession& session = *shell.session;
+  session.type(TARNWICK_BINARY);
+  session.sendKeys({"Enter"});
+  ASSERT_TRUE(session.waitForText("Press F1 To Change Or Abort"));
+  session.sendKeys({"F1"});
+  const std::string question = "Would You Like To Change The Event Time or Abort?";
+  ASSERT_TRUE(session.waitForText(question));
+
+  session.resize(60, 20);
+  // Drawn again for 60 columns: the long row cut at the pane's edge, not wrapped onto the next.
+  const std::string longRow = "This Is A Scheduled Event Timer. You Must Enter The Time That You";
+  ASSERT_TRUE(session.waitFor(
+      [&](const std::vector<std::string>& rows) {
+        for (std::size_t row = 0; row + 1 < rows.size(); ++row) {
+          if (rows[row] == longRow.substr(0, 60))
+            return rows[row + 1].rfind("Want The Event", 0) == 0;
+        }
+        return false;
+      },
+      "the dialog drawn for 60 columns"));
+  session.resize(120, 40);
+  ASSERT_TRUE(session.waitFor(
+      [&](const std::vector<std::string>& rows) {
+        return rows.size() == 40 && hasRow(rows, longRow) && hasRow(rows, question);
+      },
+      "the dialog drawn for 120 columns"));
+  EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
+
+  session.type("n");
+  session.sendKeys({"Enter"});
+  ASSERT_TRUE(session.waitFor(
+      [](const std::vector<std::string>& rows) { return clockOnRows(rows, eventTime).has_value(); },
+      "the roving clock"));
+  EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
+  kill(shell.timerPid(), SIGTERM);
 }

@@ -1,5 +1,5 @@
-// What the terminal's type decides once the timer runs: whether the cursor shape is sent, and
-// whether a terminal is drawn on at all when standard output is redirected.
+// What the terminal's type decides once the timer runs: whether the cursor shape, ECH and DECTCEM
+// are sent, and whether a terminal is drawn on at all when standard output is redirected.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -57,7 +57,7 @@ TEST(TerminalType, TheCursorShapeGoesOnlyToTerminalsThatTakeIt) {
       {"xterm-256color", true},
       {"tmux-256color", true},
       {"screen", true},  // by its family: its description does not name the sequence
-      {"linux", true},
+      {"linux", false},  // its console ignores DECSCUSR
       {"vt100", false},
       {"tarnwick-shaped", true},             // by its description
       {"xterm-tarnwick-undescribed", true},  // no description: an xterm by its name
@@ -71,6 +71,33 @@ TEST(TerminalType, TheCursorShapeGoesOnlyToTerminalsThatTakeIt) {
     endAtTheClock(program,
                   [&] { return program.screenText().find("Current time") != std::string::npos; });
     EXPECT_EQ(std::regex_search(program.output(), cursorShapeSequence), testCase.takesShape);
+  }
+}
+
+// vt100's description has neither ech nor civis/cnorm: the clock, the dialog and a line erased at
+// its prompt reach it without ECH and without DECTCEM, and the erased line leaves nothing behind.
+TEST(TerminalType, ATypeWithoutEchOrCivisGetsNeitherSequence) {
+  const std::regex eraseCharacters("\033\\[[0-9]*X");
+  const struct {
+    const char* type;
+    bool takesBoth;
+  } cases[] = {{"vt100", false}, {"xterm-256color", true}};
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.type);
+    ScratchFolder folder;
+    PtyProgram program(timerWithSchedule(folder, {{"TERM", testCase.type}}));
+    ASSERT_TRUE(program.waitForText("Press F1 To Change Or Abort"));
+    program.send(terminalKeys::f1);
+    const std::string question = "Would You Like To Change The Event Time or Abort?";
+    ASSERT_TRUE(program.waitForText(question));
+    program.send("an answer to erase");
+    ASSERT_TRUE(program.waitForText(question + " an answer to erase"));
+    program.send("\x15");  // Ctrl+U erases the line
+    ASSERT_TRUE(program.waitFor([&] { return program.rowText(program.cursor().row) == question; },
+                                "the line erased"));
+    endAtTheClock(program, [] { return true; });
+    EXPECT_EQ(std::regex_search(program.output(), eraseCharacters), testCase.takesBoth);
+    EXPECT_EQ(program.output().find("\033[?25") != std::string::npos, testCase.takesBoth);
   }
 }
 

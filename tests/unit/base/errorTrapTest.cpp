@@ -79,6 +79,34 @@ TEST(ErrorTrap, TheHandlerSeesTheNumberRaised) {
   }
 }
 
+// Only the ordinary errors 1..255 reach the handler; a code outside them that a service throws is
+// a fatal condition, which ends the program with its report although a handler is installed.
+TEST(ErrorTrap, FatalCodesBypassTheHandler) {
+  struct Case {
+    std::uint16_t thrown;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, nullptr},  // no error at all: the report has nothing to name
+      {256, "Unprintable error"},
+      {stringSpaceCorrupt, "String space corrupt"},
+      {outOfStackSpace, "Out of stack space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.thrown));
+    resetCounts(0);
+    Ending ending = endingOf([&] {
+      installHandler(retryingHandler);
+      serviceCall(CallSite::current(), [&] { throwError(c.thrown); });
+    });
+    EXPECT_EQ(handlerEntries, 0);
+    EXPECT_EQ(ending.exitCode, 1);
+    if (c.text != nullptr) {
+      EXPECT_EQ(reportedText(ending.output), c.text);
+    }
+  }
+}
+
 TEST(ErrorTrap, ARetryThatFailsAgainEntersTheHandlerAgain) {
   startErrorTrap();
   resetCounts(3);

@@ -99,6 +99,27 @@ TEST(WriteAll, ANonBlockingPipeThatIsFullIsWaitedFor) {
   EXPECT_TRUE(arrived == data) << arrived.size() << " of " << data.size() << " bytes arrived";
 }
 
+TEST(WriteAll, AWaitForANonBlockingPipeGoesOnAfterASignal) {
+  InterruptingSignal interruption;
+  FullPipe full(false);
+  std::string data = pattern();
+  std::string arrived;
+  pthread_t writer = pthread_self();
+  std::thread reader([&] {
+    while (!waitsForThePipe()) std::this_thread::yield();
+    pthread_kill(writer, SIGUSR1);
+    while (interruption.count() == 0) std::this_thread::yield();
+    arrived = full.drain();
+  });
+  int failure = writeAll(full.ends[1], data);
+  close(full.ends[1]);
+  full.ends[1] = -1;
+  reader.join();
+  EXPECT_EQ(failure, 0) << std::strerror(failure);
+  EXPECT_EQ(interruption.count(), 1);
+  EXPECT_TRUE(arrived == data) << arrived.size() << " of " << data.size() << " bytes arrived";
+}
+
 TEST(WriteAll, APipeWithoutReaderIsAnError) {
   auto previous = std::signal(SIGPIPE, SIG_IGN);
   int ends[2];

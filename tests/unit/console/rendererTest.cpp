@@ -366,6 +366,32 @@ TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
   EXPECT_TRUE(probe.cursorVisible);
 }
 
+// A type whose description has neither ech, el nor civis/cnorm (vt100 lacks ech and civis) gets
+// none of their sequences: runs of blanks are written as blanks, and the cursor is never hidden.
+TEST_F(RendererTest, ATerminalGetsOnlyTheErasuresAndCursorSequencesItsTypeHas) {
+  TerminalType bare{true, false, {}, false, false, false};
+  TerminalProbe probe(25, 80, false, bare);
+  probe.feed(earlierContent(25));
+  startCleared();
+  printAt(3, 1, "left");
+  printAt(3, 60, "right");
+  showCursor();
+  std::string bytes = probe.frame();
+  probe.expectShowsModel();
+  clearScreen();
+  printAt(4, 2, "again");
+  showCursor();
+  bytes += probe.frame();
+  probe.expectShowsModel();
+  renderLastFrame();
+  giveTerminalBack();
+  bytes += probe.take();
+  EXPECT_EQ(bytes.find("X"), std::string::npos) << "no ECH";
+  EXPECT_EQ(bytes.find("\033[K"), std::string::npos) << "no EL";
+  EXPECT_EQ(bytes.find("?25"), std::string::npos) << "no DECTCEM";
+  EXPECT_EQ(probe.text(3, 5, 10), asGlyphs(std::string(10, ' ')));
+}
+
 TEST_F(RendererTest, ATerminalThatIsNotDrawnOnGetsNothing) {
   TerminalProbe probe(25, 80, false, TerminalType{false, false, "TERM=dumb: cannot"});
   startCleared();
@@ -430,7 +456,9 @@ TEST_F(RendererTest, WithoutATerminalNoFrameFallsDue) {
   EXPECT_FALSE(timeToFrameDue());
 }
 
-TEST_F(RendererTest, BellsRingOncePerFrameAndNeverHurryOne) {
+// Every bell counted since the last frame rings with the frame that is due, as many as typing can
+// cause; a flood has the rest left out, and its bells come back at the budget's slow pace.
+TEST_F(RendererTest, BellsRingWithTheFrameUpToTheirBudgetAndNeverHurryOne) {
   TerminalProbe probe(25, 80);
   startCleared();
   probe.frame();
@@ -441,11 +469,23 @@ TEST_F(RendererTest, BellsRingOncePerFrameAndNeverHurryOne) {
   usleep(20'000);
   renderFrameIfDue();
   std::string bytes = probe.take();
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 3);
   EXPECT_EQ(probe.text(2, 2, 6), U" rung ");
   soundBell();
   EXPECT_EQ(probe.frame(), "\a") << "a bell alone is a frame of its own";
   EXPECT_EQ(probe.frame(), "");
+
+  // 4 of the burst of 16 are spent: a flood gets the other 12 at once, then hardly any.
+  for (int bell = 0; bell < 1000; ++bell) soundBell();
+  EXPECT_EQ(probe.frame(), std::string(12, '\a'));
+  for (int bell = 0; bell < 1000; ++bell) soundBell();
+  EXPECT_EQ(probe.frame(), "");
+  usleep(250'000);  // about 2 bells' worth of the budget
+  for (int bell = 0; bell < 1000; ++bell) soundBell();
+  bytes = probe.frame();
+  EXPECT_GE(bytes.size(), 1u);
+  EXPECT_LE(bytes.size(), 3u);
+  EXPECT_EQ(bytes, std::string(bytes.size(), '\a'));
 }
 
 // Frames that fall due wait while the byte budget is spent, whoever drew the frames that spent it.
@@ -503,6 +543,24 @@ TEST_F(RendererTest, AWideTerminalKeepsWhatLiesRightOfTheScreen) {
   probe.expectShowsModel();
   EXPECT_EQ(probe.text(3, 81, 15), U"right side text");
   EXPECT_EQ(probe.text(4, 1, 4), U"    ");
+}
+
+// A client that reflowed its rows for a smaller size joins them again when it grows: the resize
+// erases the whole terminal, right of the screen's 80 columns too, before the repaint.
+TEST_F(RendererTest, AResizeErasesTheWholeTerminalBeforeTheRepaint) {
+  TerminalProbe probe(25, 80, true);
+  startCleared();
+  printAt(5, 1, "kept by the model");
+  probe.frame(50);
+  probe.resize(30, 120);
+  probe.feed("\033[5;81Hrejoined rows of the old size");
+  noteTerminalResized();
+  std::string bytes = probe.frame(50);
+  EXPECT_NE(bytes.find("\033[2J"), std::string::npos);
+  probe.expectShowsModel();
+  EXPECT_EQ(probe.text(5, 1, 17), U"kept by the model");
+  EXPECT_EQ(probe.text(5, 81, 20), asGlyphs(std::string(20, ' ')));
+  EXPECT_EQ(probe.frame(50), "") << "the next frame erases nothing";
 }
 
 TEST_F(RendererTest, AResizeRedrawsWhatTheProgramWrote) {

@@ -16,7 +16,7 @@ TEST(TerminalType, UndescribedTypesTakeTheCursorShapeByTheirFamilysName) {
   } cases[] = {
       {"xterm-tarnwick-undescribed", true},    {"tmux-tarnwick-undescribed", true},
       {"screen.tarnwick-undescribed", true},   {"vte-tarnwick-undescribed", true},
-      {"linux-tarnwick-undescribed", true},    {"xtermtarnwick-undescribed", false},
+      {"linux-tarnwick-undescribed", false},   {"xtermtarnwick-undescribed", false},
       {"screens-tarnwick-undescribed", false}, {"tarnwick-undescribed-xterm", false},
   };
   for (const auto& testCase : cases) {
@@ -24,6 +24,32 @@ TEST(TerminalType, UndescribedTypesTakeTheCursorShapeByTheirFamilysName) {
     TerminalType type = terminalTypeOf(testCase.name);
     EXPECT_TRUE(type.showsScreen);
     EXPECT_EQ(type.takesCursorShape, testCase.takesCursorShape);
+    EXPECT_TRUE(type.erasesCharacters && type.erasesToLineEnd && type.hidesCursor)
+        << "a VT/xterm terminal";
+  }
+}
+
+// An installed description tells which optional sequences the type has: vt100 has no ech and no
+// civis, tmux and screen no ech, the Linux console both but no cursor shape.
+TEST(TerminalType, DescribedTypesTakeOnlyTheSequencesTheirDescriptionHas) {
+  const struct {
+    const char* name;
+    bool takesCursorShape;
+    bool erasesCharacters;
+    bool hidesCursor;
+  } cases[] = {
+      {"vt100", false, false, false},       {"linux", false, true, true},
+      {"xterm-256color", true, true, true}, {"screen", true, false, true},
+      {"tmux-256color", true, false, true},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    TerminalType type = terminalTypeOf(testCase.name);
+    EXPECT_TRUE(type.showsScreen);
+    EXPECT_TRUE(type.erasesToLineEnd);
+    EXPECT_EQ(type.takesCursorShape, testCase.takesCursorShape);
+    EXPECT_EQ(type.erasesCharacters, testCase.erasesCharacters);
+    EXPECT_EQ(type.hidesCursor, testCase.hidesCursor);
   }
 }
 

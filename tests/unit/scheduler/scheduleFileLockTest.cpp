@@ -2,19 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scheduler/scheduleFile.hpp"
 #include "support/drivesFixture.hpp"
-#include "support/processWatch.hpp"
 #include "support/raisedError.hpp"
 
 namespace {
@@ -95,28 +91,21 @@ TEST_F(FileLocks, AWriterKeptOutByTheTemporaryFileLetsGoOfTheOldFile) {
   EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "new\r\n");
 }
 
-// Another program swaps its own file in under the temporary name while the save opens that
-// name. Here the name is first a second name of a FIFO, whose open waits for a reader: the
-// save's open returns only after the swap, with a file no longer under that name.
-TEST_F(FileLocks, ATemporaryFileSwappedDuringTheOpenIsNotTaken) {
+// A FIFO at the temporary name, with a reader or without one, is refused at once: the save's
+// open does not wait, and writes nothing anywhere.
+TEST_F(FileLocks, AFifoAtTheTemporaryNameIsRefusedWithoutWaiting) {
   std::string temporary = host("c/.TARNWICK.CFG.tarnwick-new");
-  ASSERT_EQ(mkfifo(host("c/fifo").c_str(), 0600), 0);
-  ASSERT_EQ(link(host("c/fifo").c_str(), temporary.c_str()), 0);
-  int reader = -1;
-  std::thread other([&] {
-    while (!blockedIn(static_cast<pid_t>(getpid()), SYS_openat)) std::this_thread::yield();
-    writeFileBytes(host("c/swapped"), "other\r\n");
-    if (std::rename(host("c/swapped").c_str(), temporary.c_str()) != 0) ADD_FAILURE() << "rename";
-    reader = open(host("c/fifo").c_str(), O_RDONLY | O_NONBLOCK);  // lets the save's open return
-    if (reader < 0) ADD_FAILURE() << "open the FIFO";
-  });
-  int error = errorRaisedBy([] { openForWriting(21, "tarnwick.cfg"); });
-  other.join();
-  if (reader >= 0) close(reader);
-  EXPECT_EQ(error, 70);
-  EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
-  EXPECT_EQ(readFileBytes(temporary), "other\r\n");  // the other program's file is left alone
-  EXPECT_EQ(filesOpenBelow(host("c/")), std::vector<std::string>{});  // nor held open
+  ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+  for (bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+    int reader = withReader ? open(temporary.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    EXPECT_EQ(errorRaisedBy([] { openForWriting(21, "tarnwick.cfg"); }), 75);
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
+    struct stat status {};
+    EXPECT_TRUE(lstat(temporary.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    EXPECT_EQ(filesOpenBelow(host("c/")), std::vector<std::string>{});
+  }
 }
 
 // Two copies of the timer: a child writes the file and waits, the test meets it meanwhile.

@@ -65,6 +65,12 @@ TEST(DriveState, RefusesWhatItDidNotWrite) {
   signToken.token = "0123-4567";
   DriveState noToken = sampleState();
   noToken.token = "";
+  DriveState emptyName = sampleState();
+  emptyName.table.currentDirectory[2] = "TELIX//SUB";
+  DriveState trailingSlash = sampleState();
+  trailingSlash.table.currentDirectory[2] = "TELIX/";
+  DriveState dotName = sampleState();
+  dotName.table.currentDirectory[2] = "TELIX/./SUB";
   const std::string cases[] = {
       "",
       "garbage",
@@ -78,7 +84,20 @@ TEST(DriveState, RefusesWhatItDidNotWrite) {
       encodeDriveState(capitalToken),
       encodeDriveState(signToken),
       encodeDriveState(noToken),
+      encodeDriveState(emptyName),
+      encodeDriveState(trailingSlash),
+      encodeDriveState(dotName),
       std::string(good).replace(good.find("11:/tmp/floppy"), 2, "99"),  // a length that lies
+      std::string(good).replace(good.find("11:/tmp/floppy"), 2,
+                                "1x"),  // a length that is no number
+      std::string(good).replace(good.find("11:/tmp/floppy"), 3, "11;"),          // no colon
+      std::string(good).replace(good.find("/tmp/floppy,"), 12, "/tmp/floppy;"),  // no comma
+      std::string(good).replace(good.find("/tmp/floppy"), 11, std::string("/tmp/flo\0py", 11)),
+      std::string(good).replace(good.find(" C "), 3, " @ "),  // the current drive below A:
+      std::string(good).replace(good.find(" C "), 3, " [ "),  // and above Z:
+      std::string(good).replace(good.find(" C "), 3, " C,"),  // no space behind it
+      good.substr(0, good.find(" C ") + 1),                   // no current drive at all
+      good.substr(0, good.find(" C ")),                       // nothing behind the token
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);

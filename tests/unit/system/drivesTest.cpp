@@ -94,6 +94,30 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;
 }
 
+// Of names that differ only in case, the one in capitals is taken, as DOS would have made it;
+// without it, the name as given, then the first other spelling.
+TEST_F(DrivePaths, TheNameInCapitalsComesBeforeOtherSpellings) {
+  makeFolder("c/TWO");
+  for (const char* name : {"tarnwick.cfg", "TARNWICK.CFG", "Tarnwick.cfg", "notes.txt", "Notes.txt",
+                           "zEBRA.TXT", "Zebra.txt"}) {
+    writeFileBytes(host(std::string("c/TWO/") + name), "x");
+  }
+  EXPECT_EQ(resolved("\\two\\tarnwick.cfg"), "c/TWO/TARNWICK.CFG");
+  EXPECT_EQ(resolved("\\two\\notes.txt"), "c/TWO/notes.txt");
+  EXPECT_EQ(resolved("\\two\\zebra.txt"), "c/TWO/Zebra.txt");
+}
+
+// A link that another user made is not followed, to a file on the drive or to a missing one.
+TEST_F(DrivePaths, AnotherUsersLinkIsAnAccessError) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t stranger = 64999;  // no account needed: a link's owner is a number
+  for (const char* name : {"near.cfg", "gone.cfg"}) {
+    ASSERT_EQ(lchown(host(std::string("c/TELIX/") + name).c_str(), stranger, stranger), 0);
+    EXPECT_EQ(resolved(name), "error 75") << name;
+  }
+  EXPECT_EQ(resolved("chain.cfg"), "error 75");  // the user's link to another user's
+}
+
 TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
   EXPECT_EQ(currentHostDirectory(), host("c/TELIX"));
   makeCurrentDrive(3);

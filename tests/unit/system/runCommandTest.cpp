@@ -153,3 +153,32 @@ TEST_F(RunCommand, HostCommandsRunInTheCurrentDirectory) {
   EXPECT_EQ(readFileBytes(folder / "Sub/here.txt"), (folder / "Sub") + "\n");
   EXPECT_EQ(drives().currentDirectory[2], "Sub");
 }
+
+// Ctrl+C and Ctrl+\ reach the whole foreground group: while a command runs they are the
+// interpreter's alone, and the timer neither breaks nor ends for them.
+TEST_F(RunCommand, InterruptsWhileTheCommandRunsAreLeftToTheInterpreter) {
+  writeFileBytes(folder / "KEYS.SH", "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nexit 0\n");
+  chmod((folder / "KEYS.SH").c_str(), 0755);
+  setenv("COMSPEC", "C:\\KEYS.SH", 1);
+  takeBreakSignal();
+  EXPECT_EQ(errorRaisedBy([] { runCommand(""); }), 0);
+  EXPECT_FALSE(takeBreakSignal());
+  EXPECT_FALSE(endRequested());
+  EXPECT_TRUE(interruptsHandled());
+}
+
+// The timer runs a command every day: each run gives back every descriptor it opened.
+TEST_F(RunCommand, ARunLeavesNoDescriptorOpen) {
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+  };
+  useOwnInterpreter();
+  EXPECT_EQ(errorRaisedBy([] { runCommand("cd\\"); }), 0);
+  auto before = openDescriptors();
+  for (const char* command : {"cd sub", "exit 2", ""}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(errorRaisedBy([&] { runCommand(command); }), 0);
+    EXPECT_EQ(openDescriptors(), before);
+  }
+}

@@ -1,0 +1,87 @@
+#include "support/throwAwayUsers.hpp"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+// Runs an administration command quietly; whether it succeeded.
+bool runQuietly(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode));
+  return text;
+}
+
+}  // namespace
+
+ThrowAwayUsers::~ThrowAwayUsers() {
+  for (const std::string& name : users) {
+    if (!runQuietly("userdel " + name)) std::fprintf(stderr, "userdel %s failed\n", name.c_str());
+    // userdel leaves the private group behind where the system does not make user groups.
+    if (getgrnam(name.c_str()) != nullptr) runQuietly("groupdel " + name);
+  }
+  for (const std::string& name : groups) {
+    if (!runQuietly("groupdel " + name)) std::fprintf(stderr, "groupdel %s failed\n", name.c_str());
+  }
+}
+
+std::string ThrowAwayUsers::freshName() {
+  return "tarnwick-t" + std::to_string(getpid()) + "-" + std::to_string(++made);
+}
+
+ThrowAwayUser ThrowAwayUsers::addUser() {
+  std::string name = freshName();
+  if (!runQuietly("useradd -M -U -d /nonexistent -s /usr/sbin/nologin " + name))
+    throw std::runtime_error("useradd " + name + " failed");
+  users.push_back(name);
+  const passwd* account = getpwnam(name.c_str());
+  if (account == nullptr) throw std::runtime_error("no account " + name);
+  return {name, account->pw_uid, account->pw_gid};
+}
+
+gid_t ThrowAwayUsers::addGroup() {
+  std::string name = freshName();
+  if (!runQuietly("groupadd " + name)) throw std::runtime_error("groupadd " + name + " failed");
+  groups.push_back(name);
+  const group* entry = getgrnam(name.c_str());
+  if (entry == nullptr) throw std::runtime_error("no group " + name);
+  return entry->gr_gid;
+}
+
+ProgramSetup asUser(const ProgramSetup& setup, const ThrowAwayUser& user, mode_t umask,
+                    const std::vector<gid_t>& groups) {
+  std::string groupList;
+  for (gid_t group : groups) groupList += (groupList.empty() ? "" : ",") + std::to_string(group);
+  ProgramSetup wrapped = setup;
+  // A preloaded library (libfaketime) goes to the program alone: loaded into the shell and
+  // setpriv, which run as root, it would share its state with the program only as root's.
+  std::vector<std::string> preload;
+  for (const auto& [name, value] : setup.environment) {
+    if (name == "LD_PRELOAD") preload = {"/usr/bin/env", "LD_PRELOAD=" + value};
+  }
+  std::erase_if(wrapped.environment,
+                [](const auto& variable) { return variable.first == "LD_PRELOAD"; });
+  wrapped.binary = "/bin/sh";
+  // The shell sets the umask and becomes setpriv, which becomes the program: one process.
+  wrapped.arguments = {"-c",
+                       "umask " + octal(umask) + " && exec \"$@\"",
+                       "sh",
+                       "/usr/bin/setpriv",
+                       "--reuid=" + std::to_string(user.uid),
+                       "--regid=" + std::to_string(user.gid),
+                       groupList.empty() ? "--clear-groups" : "--groups=" + groupList,
+                       "--"};
+  wrapped.arguments.insert(wrapped.arguments.end(), preload.begin(), preload.end());
+  wrapped.arguments.push_back(setup.binary);
+  wrapped.arguments.insert(wrapped.arguments.end(), setup.arguments.begin(), setup.arguments.end());
+  return wrapped;
+}
