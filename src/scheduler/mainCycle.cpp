@@ -95,8 +95,7 @@ void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
   changeDirectory(schedule.programPath);
   soundBell();
   noteLaunch();
-  logLaunch(schedule.eventTime, dosCurrentDirectory(drives().currentDrive), existingHostDirectory(),
-            schedule.programName, lateSeconds);
+  logLaunch(schedule.eventTime, schedule.programName, lateSeconds);
   runCommand(schedule.programName);
   logCommandEnd(lastCommandEnd());
   runCommand("cd\\");

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.hpp"
+#include "system/drives.hpp"
 #include "system/launchGuard.hpp"
 
 namespace {
@@ -111,13 +112,13 @@ std::string recordTime(timespec instant) {
   return text;
 }
 
-void logLaunch(const Text& eventTime, const Text& dosDirectory, const std::string& hostDirectory,
-               const Text& command, std::optional<std::int64_t> lateSeconds) {
+void logLaunch(const Text& eventTime, const Text& command,
+               std::optional<std::int64_t> lateSeconds) {
   if (runLog.fd < 0) return;
   Record record = recordOf("launch");
   record["event_time"] = hostTextOf(eventTime);
-  record["directory"] = hostTextOf(dosDirectory);
-  record["host_directory"] = hostDirectory;
+  record["directory"] = hostTextOf(dosCurrentDirectory(drives().currentDrive));
+  record["host_directory"] = existingHostDirectory();
   record["command"] = hostTextOf(command);
   if (lateSeconds) record["late_seconds"] = *lateSeconds;
   writeRecord(record);

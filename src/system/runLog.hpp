@@ -28,10 +28,10 @@ int openRunLog(const std::string& path);
 // The local date and time of an instant as the records give it: "2026-10-25T02:30:00.012+02:00".
 std::string recordTime(timespec instant);
 
-// The launch of the event's command: its event time, the DOS directory that it runs in and its
-// host folder, the command, and how many seconds late it started when it was caught up.
-void logLaunch(const Text& eventTime, const Text& dosDirectory, const std::string& hostDirectory,
-               const Text& command, std::optional<std::int64_t> lateSeconds);
+// The launch of the event's command: its event time, the current DOS directory, in which it runs,
+// and the host folder that it really starts in, the command, and how many seconds late it started
+// when it was caught up.
+void logLaunch(const Text& eventTime, const Text& command, std::optional<std::int64_t> lateSeconds);
 
 // The end of the event's command: its exit status or the signal that ended it, and how long it ran.
 void logCommandEnd(const CommandEnd& end);
