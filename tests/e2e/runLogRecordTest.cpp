@@ -186,3 +186,17 @@ TEST(RunLogRecord, ACatchUpOrLogThatCannotBeTakenStopsTheStartNamingIt) {
     EXPECT_EQ(result.output, "");
   }
 }
+
+TEST(RunLogRecord, AFailureAtStartAfterTheLogIsOpenEndsItWithTheFailure) {
+  ScratchFolder folder;
+  ProgramSetup setup = timerInFolder(folder);
+  addEnvironment(setup, {{"TARNWICK_LOG", folder / "run.log"}, {"TARNWICK_CATCH_UP", "10s"}});
+  RedirectedResult result = runRedirected(setup, "");
+  EXPECT_EQ(result.status.code, 1);
+  std::vector<Json> records = recordsIn(folder / "run.log");
+  ASSERT_EQ(records.size(), 1u) << readFileBytes(folder / "run.log");
+  EXPECT_EQ(records[0]["record"], "end");
+  EXPECT_EQ(records[0]["exit_status"], 1);
+  EXPECT_EQ(records[0]["message"],
+            "TARNWICK_CATCH_UP=10s: not a whole number of seconds from 0 to 86400");
+}
