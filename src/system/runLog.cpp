@@ -32,6 +32,8 @@ struct RunLog {
 
 RunLog runLog;
 
+bool recording() { return runLog.fd != -1; }
+
 double secondsOf(std::chrono::nanoseconds duration) {
   return static_cast<double>(duration.count()) / 1e9;
 }
@@ -43,7 +45,6 @@ Record recordOf(const char* what) {
 }
 
 void writeRecord(Record record) {
-  if (runLog.fd < 0) return;
   if (runLog.lost > 0) record["lost"] = runLog.lost;
   std::string line = runLog.lineCut ? "\n" : "";
   // Host paths need not be UTF-8: a byte that is not becomes U+FFFD rather than an exception.
@@ -104,9 +105,8 @@ std::string recordTime(timespec instant) {
   localtime_r(&instant.tv_sec, &local);
   char text[64];
   std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-  long offset = local.tm_gmtoff;
-  char sign = offset < 0 ? '-' : '+';
-  offset = offset < 0 ? -offset : offset;
+  char sign = local.tm_gmtoff < 0 ? '-' : '+';
+  long offset = std::labs(local.tm_gmtoff);
   std::snprintf(text + length, sizeof text - length, ".%03ld%c%02ld:%02ld",
                 instant.tv_nsec / 1'000'000, sign, offset / 3600, offset / 60 % 60);
   return text;
@@ -114,7 +114,7 @@ std::string recordTime(timespec instant) {
 
 void logLaunch(const Text& eventTime, const Text& command,
                std::optional<std::int64_t> lateSeconds) {
-  if (runLog.fd < 0) return;
+  if (!recording()) return;
   Record record = recordOf("launch");
   record["event_time"] = hostTextOf(eventTime);
   record["directory"] = hostTextOf(dosCurrentDirectory(drives().currentDrive));
@@ -125,7 +125,7 @@ void logLaunch(const Text& eventTime, const Text& command,
 }
 
 void logCommandEnd(const CommandEnd& end) {
-  if (runLog.fd < 0 || !end.ran) return;
+  if (!recording() || !end.ran) return;
   Record record = recordOf("command_end");
   if (WIFSIGNALED(end.waitStatus)) {
     record["signal"] = WTERMSIG(end.waitStatus);
@@ -137,7 +137,7 @@ void logCommandEnd(const CommandEnd& end) {
 }
 
 void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed) {
-  if (runLog.fd < 0) return;
+  if (!recording()) return;
   Record record = recordOf("missed");
   record["event_time"] = hostTextOf(eventTime);
   record["jump_seconds"] = secondsOf(std::chrono::nanoseconds(passed.jumpNanoseconds));
@@ -146,7 +146,7 @@ void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed) 
 }
 
 void logWithheldLaunch(const Text& eventTime) {
-  if (runLog.fd < 0 || !lastLaunch()) return;
+  if (!recording() || !lastLaunch()) return;
   LaunchMoment now = launchMomentNow();
   Record record = recordOf("withheld");
   record["event_time"] = hostTextOf(eventTime);
@@ -157,14 +157,14 @@ void logWithheldLaunch(const Text& eventTime) {
 }
 
 void logProgramEnd(const ProgramEnd& end) {
-  if (runLog.fd < 0) return;
+  if (!recording()) return;
   Record record = recordOf("end");
   record["exit_status"] = end.exitCode;
   std::string message = end.failure.empty() ? hostTextOf(endReportText(end)) : end.failure;
-  while (!message.empty() && (message.front() == '\r' || message.front() == '\n'))
-    message.erase(0, 1);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) message.pop_back();
-  if (!message.empty()) record["message"] = message;
+  std::size_t first = message.find_first_not_of("\r\n");  // the report's own line ends
+  if (first != std::string::npos) {
+    record["message"] = message.substr(first, message.find_last_not_of("\r\n") + 1 - first);
+  }
   writeRecord(record);
 }
 

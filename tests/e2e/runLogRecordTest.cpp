@@ -115,9 +115,11 @@ TEST(RunLogRecord, TheEndOfAFatalReportHoldsItsMessage) {
   std::string message = records[1]["message"];
   EXPECT_EQ(message.rfind("Illegal function call in line 0 of module TARNWIK1 at address ", 0), 0u)
       << message;
+  EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+  EXPECT_NE(std::string("0123456789ABCDEF").find(message.back()), std::string::npos) << message;
 }
 
-TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCountsThem) {
+TEST(RunLogRecord, AFullFileSystemLosesALineWhileTheTimerRunsOnAndTheNextLineCountsIt) {
   if (geteuid() != 0) GTEST_SKIP() << "a small file system needs root to mount";
   ScratchFolder folder;
   std::string full = folder / "full";
@@ -137,22 +139,24 @@ TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCou
     while (write(filler, block.data(), block.size()) > 0) {}
     close(filler);
   }
-  PtyProgram program(
-      loggingTimer(folder, full + "/run.log", "date +%T >> " + (folder / "runs.txt"), "Y"));
+  // The command frees the space once its launch could not be recorded.
+  PtyProgram program(loggingTimer(folder, full + "/run.log",
+                                  "rm " + full + "/filler; date +%T >> " + (folder / "runs.txt"),
+                                  "Y"));
   ASSERT_TRUE(program.waitFor([&] { return !readFileBytes(folder / "runs.txt").empty(); },
                               "the command's run"));
   ASSERT_TRUE(program.waitForText("Current time 12:00:02"));
-  EXPECT_EQ(readFileBytes(full + "/run.log"), "");
   EXPECT_EQ(program.rowText(25), "") << program.screenText();
-
-  std::filesystem::remove(full + "/filler");
   program.sendSignal(SIGTERM);
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
+
   std::vector<Json> records = recordsIn(full + "/run.log");
-  ASSERT_EQ(records.size(), 1u) << readFileBytes(full + "/run.log");
-  EXPECT_EQ(records[0]["record"], "end");
-  EXPECT_EQ(records[0]["lost"], 2) << "the launch and the command's end";
+  ASSERT_EQ(records.size(), 2u) << readFileBytes(full + "/run.log");
+  EXPECT_EQ(records[0]["record"], "command_end");
+  EXPECT_EQ(records[0]["lost"], 1) << "the launch";
+  EXPECT_EQ(records[1]["record"], "end");
+  EXPECT_FALSE(records[1].contains("lost"));
 }
 
 TEST(RunLogRecord, ACatchUpOrLogThatCannotBeTakenStopsTheStartNamingIt) {

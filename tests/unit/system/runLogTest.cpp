@@ -89,6 +89,13 @@ TEST(RunLog, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
   close(reader);
   errno = 0;
   EXPECT_EQ(openRunLog(folder / "fifo"), -1) << "a FIFO that no one reads";
+  // A refused file leaves no descriptor open.
+  int lowestFree = dup(0);
+  close(lowestFree);
+  EXPECT_EQ(openRunLog("/dev/null"), -1);
+  int nextFree = dup(0);
+  close(nextFree);
+  EXPECT_EQ(nextFree, lowestFree);
   EXPECT_EQ(openRunLog(folder / "missing/x.log"), -1);
   EXPECT_EQ(errno, ENOENT);
 }
