@@ -75,7 +75,7 @@ int openRunLog(const std::string& path) {
   int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (!trustedLink(path)) flags |= O_NOFOLLOW;
   int fd = open(path.c_str(), flags, 0600);
-  if (fd < 0) return -1;
+  if (fd == -1) return -1;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);

@@ -131,7 +131,11 @@ TEST(RunLogRecord, AFullFileSystemLosesALineWhileTheTimerRunsOnAndTheNextLineCou
     std::string path;
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
   } unmount{full};
-  writeFileBytes(full + "/run.log", "");
+  // A line of an earlier run that leaves 6 bytes of its page free: the next line goes out in
+  // part.
+  std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4060, 'x') + "\"}\n";
+  ASSERT_EQ(earlier.size(), 4090u);
+  writeFileBytes(full + "/run.log", earlier);
   {
     int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(filler, 0);
@@ -151,12 +155,18 @@ TEST(RunLogRecord, AFullFileSystemLosesALineWhileTheTimerRunsOnAndTheNextLineCou
   ASSERT_TRUE(program.waitForExit());
   EXPECT_EQ(program.exitStatus().code, 0);
 
-  std::vector<Json> records = recordsIn(full + "/run.log");
-  ASSERT_EQ(records.size(), 2u) << readFileBytes(full + "/run.log");
-  EXPECT_EQ(records[0]["record"], "command_end");
-  EXPECT_EQ(records[0]["lost"], 1) << "the launch";
-  EXPECT_EQ(records[1]["record"], "end");
-  EXPECT_FALSE(records[1].contains("lost"));
+  // The cut launch line stands on a line of its own; every other line is whole.
+  std::istringstream in(readFileBytes(full + "/run.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << visibleExcerpt(readFileBytes(full + "/run.log"));
+  EXPECT_EQ(lines[1], "{\"reco");
+  Json commandEnd = Json::parse(lines[2]);
+  EXPECT_EQ(commandEnd["record"], "command_end");
+  EXPECT_EQ(commandEnd["lost"], 1) << "the launch";
+  Json end = Json::parse(lines[3]);
+  EXPECT_EQ(end["record"], "end");
+  EXPECT_FALSE(end.contains("lost"));
 }
 
 TEST(RunLogRecord, ACatchUpOrLogThatCannotBeTakenStopsTheStartNamingIt) {
