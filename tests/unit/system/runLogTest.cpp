@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
@@ -114,4 +115,33 @@ TEST(RunLog, FollowsALinkOfTheUserOrRootButNotOfAnotherUser) {
   errno = 0;
   EXPECT_EQ(openRunLog(folder / "theirs.log"), -1);
   EXPECT_EQ(errno, ELOOP);
+}
+
+TEST(RunLog, AnotherUserFollowsTheirOwnLinkAndRootsButNotAThirdUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user needs root to become";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);
+  writeFileBytes(folder / "target.log", "");
+  ASSERT_EQ(chmod((folder / "target.log").c_str(), 0666), 0);
+  ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "root.log").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "third.log").c_str()), 0);
+  ASSERT_EQ(lchown((folder / "third.log").c_str(), 4343, 4343), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit status: which of the three opens went otherwise than they should (a bit each).
+    if (setresgid(4242, 4242, 4242) != 0 || setresuid(4242, 4242, 4242) != 0) _exit(64);
+    if (symlink((folder / "target.log").c_str(), (folder / "own.log").c_str()) != 0) _exit(65);
+    int failures = 0;
+    int fd = openRunLog(folder / "own.log");
+    if (fd < 0) failures |= 1;
+    fd = openRunLog(folder / "root.log");
+    if (fd < 0) failures |= 2;
+    if (openRunLog(folder / "third.log") >= 0 || errno != ELOOP) failures |= 4;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: their own link, 2: root's, 4: a third user's";
 }
