@@ -62,24 +62,24 @@ void writeRecord(Record record) {
   runLog.lineCut = runLog.lineCut || written > 0;
 }
 
-// Whether a link may be followed: it belongs to the user or to root.
+// Whether the link that a path names may be followed: it belongs to the user or to root.
 bool trustedLink(const std::string& path) {
   struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
-  return status.st_uid == geteuid() || status.st_uid == 0;
+  return lstat(path.c_str(), &status) == 0 && (status.st_uid == geteuid() || status.st_uid == 0);
 }
 
 }  // namespace
 
 int openRunLog(const std::string& path) {
   int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if (!trustedLink(path)) flags |= O_NOFOLLOW;
-  int fd = open(path.c_str(), flags, 0600);
+  int fd = open(path.c_str(), flags | O_NOFOLLOW, 0600);
+  // The path names a link: followed only when it is the user's or root's.
+  if (fd == -1 && errno == ELOOP && trustedLink(path)) fd = open(path.c_str(), flags, 0600);
   if (fd == -1) return -1;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
-    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    errno = EINVAL;
     return -1;
   }
   return fd;
@@ -97,7 +97,7 @@ void startRunLog() {
                                                             : std::strerror(errno);
     startUpFailure(std::string(logVariable) + "=" + path + ": " + cause);
   }
-  runLog = RunLog{fd, 0, false};
+  runLog.fd = fd;
 }
 
 std::string recordTime(timespec instant) {

@@ -76,6 +76,7 @@ TEST(RunLogRecord, HoldsTheLaunchAndTheCommandsEndWithItsStatusOrSignal) {
     std::string shownCommand = launch["command"];
     EXPECT_EQ(shownCommand.substr(0, 8), "echo \u0398 ") << shownCommand;
     EXPECT_FALSE(launch.contains("late_seconds"));
+    for (const Json& record : records) EXPECT_FALSE(record.contains("lost")) << record.dump();
     std::string time = launch["time"];
     ASSERT_EQ(time.size(), 29u) << time;
     EXPECT_TRUE(time.substr(11, 12) >= "11:59:59.500" && time.substr(11, 12) < "12:00:00.500")
@@ -131,10 +132,10 @@ TEST(RunLogRecord, AFullFileSystemLosesALineWhileTheTimerRunsOnAndTheNextLineCou
     std::string path;
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
   } unmount{full};
-  // A line of an earlier run that leaves 6 bytes of its page free: the next line goes out in
+  // A line of an earlier run that leaves one byte of its page free: the next line goes out in
   // part.
-  std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4060, 'x') + "\"}\n";
-  ASSERT_EQ(earlier.size(), 4090u);
+  std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4065, 'x') + "\"}\n";
+  ASSERT_EQ(earlier.size(), 4095u);
   writeFileBytes(full + "/run.log", earlier);
   {
     int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -160,7 +161,7 @@ TEST(RunLogRecord, AFullFileSystemLosesALineWhileTheTimerRunsOnAndTheNextLineCou
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u) << visibleExcerpt(readFileBytes(full + "/run.log"));
-  EXPECT_EQ(lines[1], "{\"reco");
+  EXPECT_EQ(lines[1], "{");
   Json commandEnd = Json::parse(lines[2]);
   EXPECT_EQ(commandEnd["record"], "command_end");
   EXPECT_EQ(commandEnd["lost"], 1) << "the launch";

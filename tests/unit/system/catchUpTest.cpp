@@ -48,6 +48,13 @@ TEST(CatchUp, AnEventTimeCountsOnlyWhenTheClockTextCanShowIt) {
       {"12:a0:00", std::nullopt},
       {"12:00:a0", std::nullopt},
       {"12:00;00", std::nullopt},
+      // A character just below '0' would read as a digit of -1.
+      {"1/:00:00", std::nullopt},
+      {"/9:00:00", std::nullopt},
+      {"12:3/:00", std::nullopt},
+      {"12:/9:00", std::nullopt},
+      {"12:30:1/", std::nullopt},
+      {"12:30:/9", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(eventSecondOf(c.text), c.second) << c.text;
 }
