@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "system/launchGuard.hpp"
@@ -51,4 +52,16 @@ TEST(LaunchGuard, WithholdsNothingAfterALoadAndTheLaunchJustNotedAfterwards) {
   EXPECT_TRUE(launchedLately());
   forgetLaunch();
   EXPECT_FALSE(launchedLately());
+}
+
+TEST(LaunchGuard, ReadsTheBootTimeClockAndTheWallClockInEpochSeconds) {
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  std::int64_t wall = std::time(nullptr);
+  LaunchMoment now = launchMomentNow();
+  std::int64_t bootBefore = boot.tv_sec * second + boot.tv_nsec;
+  EXPECT_GE(now.bootNanoseconds, bootBefore);
+  EXPECT_LT(now.bootNanoseconds, bootBefore + 5 * second);
+  EXPECT_GE(now.wallSeconds, wall);
+  EXPECT_LE(now.wallSeconds, wall + 5);
 }
