@@ -89,7 +89,7 @@ void startRunLog() {
   const char* path = std::getenv(logVariable);
   if (path == nullptr || *path == '\0') return;
   int fd = openRunLog(path);
-  if (fd < 0) {
+  if (fd == -1) {
     // ELOOP is what a refused link gives; EINVAL a file that is no regular file, ENXIO a FIFO
     // that no one reads.
     std::string cause = errno == ELOOP                      ? "a link of another user"
@@ -146,13 +146,14 @@ void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed) 
 }
 
 void logWithheldLaunch(const Text& eventTime) {
-  if (!recording() || !lastLaunch()) return;
+  if (!recording()) return;
+  const LaunchMoment& last = lastLaunch().value();  // a launch is withheld only after one
   LaunchMoment now = launchMomentNow();
   Record record = recordOf("withheld");
   record["event_time"] = hostTextOf(eventTime);
   record["boot_seconds_since_launch"] =
-      secondsOf(std::chrono::nanoseconds(now.bootNanoseconds - lastLaunch()->bootNanoseconds));
-  record["wall_seconds_since_launch"] = now.wallSeconds - lastLaunch()->wallSeconds;
+      secondsOf(std::chrono::nanoseconds(now.bootNanoseconds - last.bootNanoseconds));
+  record["wall_seconds_since_launch"] = now.wallSeconds - last.wallSeconds;
   writeRecord(record);
 }
 

@@ -120,54 +120,64 @@ TEST(RunLogRecord, TheEndOfAFatalReportHoldsItsMessage) {
   EXPECT_NE(std::string("0123456789ABCDEF").find(message.back()), std::string::npos) << message;
 }
 
-TEST(RunLogRecord, AFullFileSystemLosesALineWhileTheTimerRunsOnAndTheNextLineCountsIt) {
+TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCountsThem) {
   if (geteuid() != 0) GTEST_SKIP() << "a small file system needs root to mount";
-  ScratchFolder folder;
-  std::string full = folder / "full";
-  std::filesystem::create_directories(full);
-  if (mount("tarnwick-test", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{full};
-  // A line of an earlier run that leaves one byte of its page free: the next line goes out in
-  // part.
-  std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4065, 'x') + "\"}\n";
-  ASSERT_EQ(earlier.size(), 4095u);
-  writeFileBytes(full + "/run.log", earlier);
-  {
-    int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(filler, 0);
-    std::string block(4096, 'x');
-    while (write(filler, block.data(), block.size()) > 0) {}
-    close(filler);
-  }
-  // The command frees the space once its launch could not be recorded.
-  PtyProgram program(loggingTimer(folder, full + "/run.log",
-                                  "rm " + full + "/filler; date +%T >> " + (folder / "runs.txt"),
-                                  "Y"));
-  ASSERT_TRUE(program.waitFor([&] { return !readFileBytes(folder / "runs.txt").empty(); },
-                              "the command's run"));
-  ASSERT_TRUE(program.waitForText("Current time 12:00:02"));
-  EXPECT_EQ(program.rowText(25), "") << program.screenText();
-  program.sendSignal(SIGTERM);
-  ASSERT_TRUE(program.waitForExit());
-  EXPECT_EQ(program.exitStatus().code, 0);
+  // The launch's line goes out in part (one byte is free); then the command frees the space, or
+  // the command's end is lost too and the test frees it before the end.
+  for (bool commandFrees : {true, false}) {
+    SCOPED_TRACE(commandFrees ? "the command frees the space" : "the space is freed at the end");
+    ScratchFolder folder;
+    std::string full = folder / "full";
+    std::filesystem::create_directories(full);
+    if (mount("tarnwick-test", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    }
+    struct Unmount {
+      std::string path;
+      ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    // A line of an earlier run that leaves one byte of its page free.
+    std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4065, 'x') + "\"}\n";
+    ASSERT_EQ(earlier.size(), 4095u);
+    writeFileBytes(full + "/run.log", earlier);
+    {
+      int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+      ASSERT_GE(filler, 0);
+      std::string block(4096, 'x');
+      while (write(filler, block.data(), block.size()) > 0) {}
+      close(filler);
+    }
+    std::string command = "date +%T >> " + (folder / "runs.txt");
+    if (commandFrees) command = "rm " + full + "/filler; " + command;
+    PtyProgram program(loggingTimer(folder, full + "/run.log", command, "Y"));
+    ASSERT_TRUE(program.waitFor([&] { return !readFileBytes(folder / "runs.txt").empty(); },
+                                "the command's run"));
+    ASSERT_TRUE(program.waitForText("Current time 12:00:02"));
+    EXPECT_EQ(program.rowText(25), "") << program.screenText();
+    std::filesystem::remove(full + "/filler");
+    program.sendSignal(SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0);
 
-  // The cut launch line stands on a line of its own; every other line is whole.
-  std::istringstream in(readFileBytes(full + "/run.log"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 4u) << visibleExcerpt(readFileBytes(full + "/run.log"));
-  EXPECT_EQ(lines[1], "{");
-  Json commandEnd = Json::parse(lines[2]);
-  EXPECT_EQ(commandEnd["record"], "command_end");
-  EXPECT_EQ(commandEnd["lost"], 1) << "the launch";
-  Json end = Json::parse(lines[3]);
-  EXPECT_EQ(end["record"], "end");
-  EXPECT_FALSE(end.contains("lost"));
+    // The cut launch line stands on a line of its own; every other line is whole.
+    std::istringstream in(readFileBytes(full + "/run.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), commandFrees ? 4u : 3u)
+        << visibleExcerpt(readFileBytes(full + "/run.log"));
+    EXPECT_EQ(lines[1], "{");
+    if (commandFrees) {
+      Json commandEnd = Json::parse(lines[2]);
+      EXPECT_EQ(commandEnd["record"], "command_end");
+      EXPECT_EQ(commandEnd["lost"], 1) << "the launch";
+    }
+    Json end = Json::parse(lines.back());
+    EXPECT_EQ(end["record"], "end");
+    EXPECT_EQ(end.contains("lost"), !commandFrees);
+    if (!commandFrees) {
+      EXPECT_EQ(end["lost"], 2) << "the launch and the command's end";
+    }
+  }
 }
 
 TEST(RunLogRecord, ACatchUpOrLogThatCannotBeTakenStopsTheStartNamingIt) {
