@@ -109,7 +109,6 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
   if (child >= 0) {
     std::string handedBack =
         waitForChildReading(child, channel.readEnd, handBackLimit, &commandEnd.waitStatus);
-    commandEnd.ran = true;
     commandEnd.duration = std::chrono::steady_clock::now() - started;
     DriveTable table = drives();
     if (takeOverDriveState(table, handedBack, channel.token)) setDrives(table);

@@ -11,11 +11,10 @@
 // 124 characters or an interpreter that cannot be started, 7 for lack of memory.
 void runCommand(const Text& command, CallSite site = CallSite::current());
 
-// How the interpreter of the last runCommand ended: its wait status (the shell's exit status or
-// the signal that ended it, as the interpreter becomes the shell) and how long it ran. `ran` is
-// false when it could not be started.
+// How the interpreter of the last runCommand that returned ended: its wait status (the shell's
+// exit status or the signal that ended it, as the interpreter becomes the shell) and how long it
+// ran.
 struct CommandEnd {
-  bool ran = false;
   int waitStatus = 0;
   std::chrono::nanoseconds duration{};
 };

@@ -125,7 +125,7 @@ void logLaunch(const Text& eventTime, const Text& command,
 }
 
 void logCommandEnd(const CommandEnd& end) {
-  if (!recording() || !end.ran) return;
+  if (!recording()) return;
   Record record = recordOf("command_end");
   if (WIFSIGNALED(end.waitStatus)) {
     record["signal"] = WTERMSIG(end.waitStatus);
