@@ -15,16 +15,19 @@ namespace {
 struct SecondCache {
   std::time_t second = -1;
   TimeOfDay time;
+  long utcOffset = 0;
 };
 
 SecondCache cache;
+LocalInstant lastRead;
 
 constexpr long halfSecond = 500'000'000;  // nanoseconds
 constexpr long wholeSecond = 1'000'000'000;
 
-TimeOfDay localTimeOfDay(std::time_t second, int hundredths) {
+TimeOfDay localTimeOfDay(std::time_t second, int hundredths, long* utcOffset = nullptr) {
   std::tm local{};
   localtime_r(&second, &local);
+  if (utcOffset != nullptr) *utcOffset = local.tm_gmtoff;
   return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, hundredths};
 }
 
@@ -36,12 +39,19 @@ TimeOfDay readTimeOfDay() {
   if (now.tv_sec != cache.second) {
     cache.second = now.tv_sec;
     followTimeZone();
-    cache.time = localTimeOfDay(now.tv_sec, 0);
+    cache.time = localTimeOfDay(now.tv_sec, 0, &cache.utcOffset);
   }
+  lastRead.epochSeconds = now.tv_sec;
+  lastRead.nanoseconds = now.tv_nsec;
+  lastRead.utcOffset = cache.utcOffset;
+  lastRead.localNanoseconds =
+      (static_cast<std::int64_t>(now.tv_sec) + cache.utcOffset) * wholeSecond + now.tv_nsec;
   TimeOfDay time = cache.time;
   time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
   return time;
 }
+
+const LocalInstant& lastClockRead() { return lastRead; }
 
 Text timeText(TimeOfDay time) {
   int hours = time.hours;

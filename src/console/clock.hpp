@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 #include "base/text.hpp"
@@ -13,6 +14,19 @@ struct TimeOfDay {
 
 // The local time of day from the system clock.
 TimeOfDay readTimeOfDay();
+
+// An instant of the system clock as local date and time: nanoseconds since 1970-01-01 00:00 of
+// local time (the epoch's count with the zone's offset added, so that a change of the offset moves
+// it), with the epoch's seconds and the offset themselves.
+struct LocalInstant {
+  std::int64_t localNanoseconds = 0;
+  std::int64_t epochSeconds = 0;
+  long nanoseconds = 0;
+  long utcOffset = 0;  // seconds east of UTC
+};
+
+// The instant of the last read that readTimeOfDay (and so timeOfDayText) made.
+const LocalInstant& lastClockRead();
 
 // The eight-character text of a time, taken to the nearest second: "hh:mm:ss". The hour is not
 // carried past 24, so the last half second of the day reads 24:00:00.

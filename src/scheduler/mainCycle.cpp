@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
@@ -16,9 +17,12 @@
 #include "console/textScreen.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "scheduler/setupDialog.hpp"
+#include "system/catchUp.hpp"
 #include "system/drives.hpp"
+#include "system/launchGuard.hpp"
 #include "system/pace.hpp"
 #include "system/runCommand.hpp"
+#include "system/runLog.hpp"
 
 namespace {
 
@@ -85,13 +89,28 @@ void delay() {
 }
 
 // Runs the event's command in its directory. A cycle answer of "n" or "N" ends the program;
-// otherwise the place goes on where the commands left the cursor.
-void eventLaunch() {
+// otherwise the place goes on where the commands left the cursor. `lateSeconds` tells a caught-up
+// occurrence, for the record.
+void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
   changeDirectory(schedule.programPath);
   soundBell();
+  noteLaunch();
+  logLaunch(schedule.eventTime, schedule.programName, lateSeconds);
   runCommand(schedule.programName);
+  logCommandEnd(lastCommandEnd());
   runCommand("cd\\");
   if (schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N") endProgram();
+}
+
+// A launch of an occurrence, unless one ran less than 3 hours ago by both the boot-time and the
+// wall clock.
+void occurrenceLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
+  // The wall clock stepped back over the second, or the autumn hour repeated it: no new occurrence.
+  if (launchedLately()) {
+    logWithheldLaunch(schedule.eventTime);
+    return;
+  }
+  eventLaunch(lateSeconds);
 }
 
 // One sweep after the other over rows 1..20 and columns 5..60; returns when the setup dialog that
@@ -106,15 +125,22 @@ void rovingClock() {
         clearScreen();
         moveCursor(row, column);
         clockText = timeOfDayText();
+        PassedOccurrence passed = occurrencePassedSinceLastPlace(schedule.eventTime);
         // The event runs once per occurrence: a command that ends within its second is not
         // started again until the clock has shown another time.
         if (clockText == schedule.eventTime) {
           if (!launchedThisOccurrence) {
             launchedThisOccurrence = true;
-            eventLaunch();
+            occurrenceLaunch();
           }
         } else {
           launchedThisOccurrence = false;
+        }
+        // An occurrence that no place read (a step, a stop) runs late with TARNWICK_CATCH_UP.
+        if (catchesUp(passed, catchUpSeconds())) {
+          occurrenceLaunch(passed.lateSeconds);
+        } else if (passed.passed) {
+          logMissedOccurrence(schedule.eventTime, passed);
         }
         printPlace();
         keyText = pollKey();
@@ -137,6 +163,9 @@ void mainCycle() {
     // After error 53 the handler performs this load again, from its open, in the directory that
     // the dialog left current.
     loadSchedule(1, "tarnwick.cfg", schedule);
+    // A schedule loaded anew runs at its time, and nothing before the load is caught up.
+    forgetLaunch();
+    forgetLastPlace();
     keyDrain();
     rovingClock();
   }

@@ -65,12 +65,13 @@ pid_t startHostProgram(const HostProgram& program, int& failure) {
   return failure == 0 ? child : -1;
 }
 
-void waitForChild(pid_t child) {
+int waitForChild(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  return status;
 }
 
-std::string waitForChildReading(pid_t child, int fd, std::size_t limit) {
+std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus) {
   std::string collected;
   int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -88,7 +89,8 @@ std::string waitForChildReading(pid_t child, int fd, std::size_t limit) {
     if (watched[0].revents != 0) break;
   }
   if (childFd >= 0) close(childFd);
-  waitForChild(child);
+  int status = waitForChild(child);
+  if (waitStatus != nullptr) *waitStatus = status;
   if (open) readAvailable(fd, collected, limit);
   return collected;
 }

@@ -20,10 +20,12 @@ struct HostProgram {
 // (a missing file, no permission, not executable, no memory).
 pid_t startHostProgram(const HostProgram& program, int& failure);
 
-// Waits until the child has ended; a signal that arrives meanwhile does not end the wait.
-void waitForChild(pid_t child);
+// Waits until the child has ended and gives its wait status; a signal that arrives meanwhile does
+// not end the wait.
+int waitForChild(pid_t child);
 
 // Waits until the child has ended and reads, meanwhile and then, what arrives on `fd` (up to
 // `limit` bytes; more is read and dropped, so that a writer never blocks). Nothing is waited for
 // on `fd` once the child has ended: a process that inherited the pipe cannot hold the wait up.
-std::string waitForChildReading(pid_t child, int fd, std::size_t limit);
+// The child's wait status goes to `waitStatus` when given.
+std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus = nullptr);

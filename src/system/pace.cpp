@@ -3,12 +3,9 @@
 
 #include "system/pace.hpp"
 
-#include <charconv>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
-#include "base/programEnd.hpp"
+#include "system/numberSetting.hpp"
 
 namespace {
 
@@ -20,18 +17,10 @@ Pace pace;
 }  // namespace
 
 Pace paceOf(const char* value) {
-  std::string_view text = value == nullptr ? "" : value;
-  if (text.empty()) return std::nullopt;
-  // Digits only: no sign, blank or unit, as a number of milliseconds.
-  unsigned milliseconds = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, milliseconds);
-  if (error != std::errc{} || stop != end || milliseconds > longestPace) {
-    startUpFailure(std::string(paceVariable) + "=" + std::string(text) +
-                   ": not a whole number of milliseconds from 0 to 1000");
-  }
-  if (milliseconds == 0) return std::nullopt;
-  return std::chrono::milliseconds(milliseconds);
+  std::optional<unsigned> milliseconds =
+      wholeNumberSetting(paceVariable, value, longestPace, "milliseconds");
+  if (!milliseconds || *milliseconds == 0) return std::nullopt;
+  return std::chrono::milliseconds(*milliseconds);
 }
 
 void startPace() { pace = paceOf(std::getenv(paceVariable)); }

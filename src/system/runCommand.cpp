@@ -52,6 +52,8 @@ int ownInterpreterFailure(std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+CommandEnd commandEnd;
+
 // More than any drive table needs; a longer hand-back is not a table of ours.
 constexpr std::size_t handBackLimit = 1 << 20;
 
@@ -100,11 +102,14 @@ int runInterpreter(const Text& interpreter, const Text& commandLine) {
   program.keepOpen.push_back(channel.writeEnd);
 
   int failure = 0;
+  auto started = std::chrono::steady_clock::now();
   pid_t child = startHostProgram(program, failure);
   close(channel.writeEnd);
   channel.writeEnd = -1;
   if (child >= 0) {
-    std::string handedBack = waitForChildReading(child, channel.readEnd, handBackLimit);
+    std::string handedBack =
+        waitForChildReading(child, channel.readEnd, handBackLimit, &commandEnd.waitStatus);
+    commandEnd.duration = std::chrono::steady_clock::now() - started;
     DriveTable table = drives();
     if (takeOverDriveState(table, handedBack, channel.token)) setDrives(table);
   }
@@ -122,6 +127,7 @@ void runCommand(const Text& command, CallSite site) {
   serviceCall(site, [&] {
     Text tail = commandTail(command);
     Text interpreter = interpreterPath();
+    commandEnd = CommandEnd{};
     int failure = 0;
     {
       TerminalHandOver handOver;
@@ -132,6 +138,8 @@ void runCommand(const Text& command, CallSite site) {
     if (failure != 0) throwError(illegalFunctionCall);
   });
 }
+
+const CommandEnd& lastCommandEnd() { return commandEnd; }
 
 Text commandTail(const Text& command, CallSite site) {
   return serviceCall(site, [&] {

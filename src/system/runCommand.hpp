@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 
 #include "base/runtimeError.hpp"
@@ -9,6 +10,15 @@
 // meanwhile, and its changes of the current directories stay in force. Error 5 for a text over
 // 124 characters or an interpreter that cannot be started, 7 for lack of memory.
 void runCommand(const Text& command, CallSite site = CallSite::current());
+
+// How the interpreter of the last runCommand that returned ended: its wait status (the shell's
+// exit status or the signal that ended it, as the interpreter becomes the shell) and how long it
+// ran.
+struct CommandEnd {
+  int waitStatus = 0;
+  std::chrono::nanoseconds duration{};
+};
+const CommandEnd& lastCommandEnd();
 
 // Puts a COMSPEC that names the project's interpreter on drive Z: into the environment when the
 // environment has none (at start, as a DOS boot would). That interpreter must be there to start

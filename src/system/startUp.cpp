@@ -19,9 +19,11 @@
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "console/timeZone.hpp"
+#include "system/catchUp.hpp"
 #include "system/drives.hpp"
 #include "system/pace.hpp"
 #include "system/runCommand.hpp"
+#include "system/runLog.hpp"
 
 namespace {
 
@@ -104,6 +106,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
     // end sequence closes the others.
     return finishProgram(ProgramEnd{error.code, end.place, 1, end.failure}, closeChannels);
   }
+  logProgramEnd(end);
   if (end.code < firstStartUpFailure) {
     const ConsoleSetup& setup = consoleSetup();
     if (end.code != 0 && setup.inputIsConsole && setup.outputIsConsole) keyPrompt();
@@ -122,8 +125,10 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
     refusePrivilegedStart();
     refuseUnreadableInput();
     installSignalHandlers();
+    startRunLog();
     startPace();
     startTimeZone();
+    startCatchUp();
     startDrives();
     provideComspec();
     startConsole();

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "base/text.hpp"
+
+// The opt-in catch-up (TARNWICK_CATCH_UP, a whole number of seconds from 0 to 86400): an
+// occurrence of the event that the clock passed over between two successive reads of the running
+// clock (a forward step, a stop or suspend, a place that took longer than a second, the hour
+// skipped in spring) runs late, once, when the later read is at most that many seconds past it.
+// Unset, empty or 0, the occurrence is missed.
+
+inline constexpr unsigned longestCatchUp = 86400;
+
+// The catch-up that a value of TARNWICK_CATCH_UP asks for, 0 when it is unset or empty. Anything
+// but a whole number from 0 to 86400 is a start-up failure that names the variable and the value.
+unsigned catchUpOf(const char* value);
+
+// Reads TARNWICK_CATCH_UP, once at start.
+void startCatchUp();
+
+// The catch-up read at start, in seconds; 0 for none.
+unsigned catchUpSeconds();
+
+// The second of the day of an event time that the clock text can show ("00:00:00" to "23:59:59",
+// and "24:00:00" in the last half second of the day); none for any other text.
+std::optional<int> eventSecondOf(const Text& eventTime);
+
+// What lay between two successive reads of the clock, in local date and time (nanoseconds).
+struct PassedOccurrence {
+  bool passed = false;               // the earlier read before the occurrence, the later past it
+  std::int64_t lateSeconds = 0;      // the later read's text past the event time, in whole seconds
+  std::int64_t jumpNanoseconds = 0;  // from the earlier read to the later one
+};
+
+// An occurrence of the event, at the second of the day `eventSecond`, lies between the reads
+// `earlier` and `later`: the earlier before the moment at which the clock text becomes the event
+// time (half a second before the full second; midnight for 00:00:00), the later past the time
+// the text shows it, so that no read showed it. The latest such occurrence is taken. A backward
+// change never passes one.
+PassedOccurrence passedOccurrence(std::int64_t earlier, std::int64_t later, int eventSecond);
+
+// Whether a passed occurrence runs late under the catch-up: at most `catchUp` seconds late.
+bool catchesUp(const PassedOccurrence& passed, unsigned catchUp);
+
+// The occurrence of the event time that the clock passed over between the last two places' reads
+// (the last read of the clock, and the one that this call saw before). None at the first place
+// after a load and for an event time that the clock never shows.
+PassedOccurrence occurrencePassedSinceLastPlace(const Text& eventTime);
+
+// A load of the schedule starts afresh: the next place has no read before it.
+void forgetLastPlace();

@@ -1,0 +1,172 @@
+// The record of runs that TARNWICK_LOG asks for: the file opened at start as a save opens its
+// file (a regular file, no wait, no foreign link), and each happening written as one JSON line
+// with one write. Schedule fields are code page 437 and go in as UTF-8; a line that cannot be
+// written is counted and the count goes with the next line that can.
+#include "system/runLog.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "base/cp437.hpp"
+#include "system/drives.hpp"
+#include "system/launchGuard.hpp"
+
+namespace {
+
+using Record = nlohmann::ordered_json;
+
+constexpr const char* logVariable = "TARNWICK_LOG";
+
+struct RunLog {
+  int fd = -1;
+  unsigned lost = 0;
+  bool lineCut = false;  // the last line went out in part: the next one starts on a line of its own
+};
+
+RunLog runLog;
+
+bool recording() { return runLog.fd != -1; }
+
+double secondsOf(std::chrono::nanoseconds duration) {
+  return static_cast<double>(duration.count()) / 1e9;
+}
+
+Record recordOf(const char* what) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Record{{"record", what}, {"time", recordTime(now)}};
+}
+
+void writeRecord(Record record) {
+  if (runLog.lost > 0) record["lost"] = runLog.lost;
+  std::string line = runLog.lineCut ? "\n" : "";
+  // Host paths need not be UTF-8: a byte that is not becomes U+FFFD rather than an exception.
+  line += record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  line += '\n';
+  ssize_t written = 0;
+  do {
+    written = write(runLog.fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written == static_cast<ssize_t>(line.size())) {
+    runLog = RunLog{runLog.fd, 0, false};
+    return;
+  }
+  ++runLog.lost;
+  runLog.lineCut = runLog.lineCut || written > 0;
+}
+
+// Whether the link that a path names may be followed: it belongs to the user or to root.
+bool trustedLink(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && (status.st_uid == geteuid() || status.st_uid == 0);
+}
+
+}  // namespace
+
+int openRunLog(const std::string& path) {
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = open(path.c_str(), flags | O_NOFOLLOW, 0600);
+  // The path names a link: followed only when it is the user's or root's.
+  if (fd == -1 && errno == ELOOP && trustedLink(path)) fd = open(path.c_str(), flags, 0600);
+  if (fd == -1) return -1;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+void startRunLog() {
+  const char* path = std::getenv(logVariable);
+  if (path == nullptr || *path == '\0') return;
+  int fd = openRunLog(path);
+  if (fd == -1) {
+    // ELOOP is what a refused link gives; EINVAL a file that is no regular file, ENXIO a FIFO
+    // that no one reads.
+    std::string cause = errno == ELOOP                      ? "a link of another user"
+                        : errno == EINVAL || errno == ENXIO ? "not a regular file"
+                                                            : std::strerror(errno);
+    startUpFailure(std::string(logVariable) + "=" + path + ": " + cause);
+  }
+  runLog.fd = fd;
+}
+
+std::string recordTime(timespec instant) {
+  std::tm local{};
+  localtime_r(&instant.tv_sec, &local);
+  char text[64];
+  std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  char sign = local.tm_gmtoff < 0 ? '-' : '+';
+  long offset = std::labs(local.tm_gmtoff);
+  std::snprintf(text + length, sizeof text - length, ".%03ld%c%02ld:%02ld",
+                instant.tv_nsec / 1'000'000, sign, offset / 3600, offset / 60 % 60);
+  return text;
+}
+
+void logLaunch(const Text& eventTime, const Text& command,
+               std::optional<std::int64_t> lateSeconds) {
+  if (!recording()) return;
+  Record record = recordOf("launch");
+  record["event_time"] = hostTextOf(eventTime);
+  record["directory"] = hostTextOf(dosCurrentDirectory(drives().currentDrive));
+  record["host_directory"] = existingHostDirectory();
+  record["command"] = hostTextOf(command);
+  if (lateSeconds) record["late_seconds"] = *lateSeconds;
+  writeRecord(record);
+}
+
+void logCommandEnd(const CommandEnd& end) {
+  if (!recording()) return;
+  Record record = recordOf("command_end");
+  if (WIFSIGNALED(end.waitStatus)) {
+    record["signal"] = WTERMSIG(end.waitStatus);
+  } else {
+    record["exit_status"] = WEXITSTATUS(end.waitStatus);
+  }
+  record["duration_seconds"] = secondsOf(end.duration);
+  writeRecord(record);
+}
+
+void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed) {
+  if (!recording()) return;
+  Record record = recordOf("missed");
+  record["event_time"] = hostTextOf(eventTime);
+  record["jump_seconds"] = secondsOf(std::chrono::nanoseconds(passed.jumpNanoseconds));
+  record["late_seconds"] = passed.lateSeconds;
+  writeRecord(record);
+}
+
+void logWithheldLaunch(const Text& eventTime) {
+  if (!recording()) return;
+  const LaunchMoment& last = lastLaunch().value();  // a launch is withheld only after one
+  LaunchMoment now = launchMomentNow();
+  Record record = recordOf("withheld");
+  record["event_time"] = hostTextOf(eventTime);
+  record["boot_seconds_since_launch"] =
+      secondsOf(std::chrono::nanoseconds(now.bootNanoseconds - last.bootNanoseconds));
+  record["wall_seconds_since_launch"] = now.wallSeconds - last.wallSeconds;
+  writeRecord(record);
+}
+
+void logProgramEnd(const ProgramEnd& end) {
+  if (!recording()) return;
+  Record record = recordOf("end");
+  record["exit_status"] = end.exitCode;
+  std::string message = end.failure.empty() ? hostTextOf(endReportText(end)) : end.failure;
+  std::size_t first = message.find_first_not_of("\r\n");  // the report's own line ends
+  if (first != std::string::npos) {
+    record["message"] = message.substr(first, message.find_last_not_of("\r\n") + 1 - first);
+  }
+  writeRecord(record);
+}
+
+unsigned lostRecords() { return runLog.lost; }

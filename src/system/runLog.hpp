@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "base/programEnd.hpp"
+#include "base/text.hpp"
+#include "system/catchUp.hpp"
+#include "system/runCommand.hpp"
+
+// The opt-in record of runs (TARNWICK_LOG, a host path): one JSON object per line, appended, for
+// each launch, end of the event's command, missed occurrence, withheld launch and end of the
+// program. Every record has "record" (what happened) and "time" (local date and time with
+// milliseconds and the zone's offset); a record written after lines that could not be written has
+// "lost", their number. A write that fails never ends the program nor shows on its screen.
+
+// Opens the file that TARNWICK_LOG names, once at start: a regular file only, never waiting on a
+// FIFO or a device, not through a link of another user than the user or root, for appending,
+// closed in every command; a missing file is created with mode 0600 less the umask. One that
+// cannot be opened is a start-up failure naming the variable, the path and the cause. Nothing is
+// recorded when the variable is unset or empty.
+void startRunLog();
+
+// Opens a record file as startRunLog does: its descriptor, or -1 with errno set.
+int openRunLog(const std::string& path);
+
+// The local date and time of an instant as the records give it: "2026-10-25T02:30:00.012+02:00".
+std::string recordTime(timespec instant);
+
+// The launch of the event's command: its event time, the current DOS directory, in which it runs,
+// and the host folder that it really starts in, the command, and how many seconds late it started
+// when it was caught up.
+void logLaunch(const Text& eventTime, const Text& command, std::optional<std::int64_t> lateSeconds);
+
+// The end of the event's command: its exit status or the signal that ended it, and how long it ran.
+void logCommandEnd(const CommandEnd& end);
+
+// An occurrence of the event time that the clock passed over without a run.
+void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed);
+
+// A further launch of the event that the guard withheld, less than 3 hours after the last.
+void logWithheldLaunch(const Text& eventTime);
+
+// The end of the program: its exit status, and the message of a fatal report or start-up failure.
+void logProgramEnd(const ProgramEnd& end);
+
+// Lines that could not be written since the last one that could.
+unsigned lostRecords();

@@ -1,0 +1,227 @@
+// The record of runs (TARNWICK_LOG) as a user reads it back: JSON lines whose schedule fields,
+// code page 437 bytes, arrive as UTF-8; the command's exit status or signal; the fatal report's
+// message; a full file system that loses lines while the timer runs on; and the start-up failures
+// of the new variables.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ptyProgram.hpp"
+#include "support/redirectedProgram.hpp"
+#include "support/scratchFolder.hpp"
+#include "support/timerRun.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<Json> recordsIn(const std::string& path) {
+  std::vector<Json> records;
+  std::istringstream in(readFileBytes(path));
+  for (std::string line; std::getline(in, line);) records.push_back(Json::parse(line));
+  return records;
+}
+
+// The timer in a scratch folder with the folder WORK, the clock at 11:59:58 on start, a pace, and
+// the record in `log`; the event at 12:00:00 runs `command` in C:\WORK.
+ProgramSetup loggingTimer(const ScratchFolder& folder, const std::string& log,
+                          const std::string& command, const std::string& cycle) {
+  std::filesystem::create_directories(folder / "Work");
+  writeFileBytes(folder / "tarnwick.cfg",
+                 scheduleFileText({"12:00:00", command, "C:\\WORK", cycle}));
+  ProgramSetup setup = timerInFolder(folder);
+  addEnvironment(setup, shiftedClock(offsetToTimeOfDay(11, 59, 58)));
+  addEnvironment(setup, {{"TARNWICK_PACE", "20"}, {"TARNWICK_LOG", log}});
+  return setup;
+}
+
+}  // namespace
+
+TEST(RunLogRecord, HoldsTheLaunchAndTheCommandsEndWithItsStatusOrSignal) {
+  struct Case {
+    const char* ending;  // what the command ends with
+    const char* field;
+    int value;
+  };
+  for (const Case& c : {Case{"exit 3", "exit_status", 3}, Case{"kill -TERM $$", "signal", 15},
+                        Case{"true", "exit_status", 0}}) {
+    SCOPED_TRACE(c.ending);
+    ScratchFolder folder;
+    // \xE9 is the code page 437 code of Θ; the command notes what descriptors it has.
+    std::string command = "echo \xE9 > " + (folder / "theta.txt") + "; ls -l /proc/$$/fd > " +
+                          (folder / "fds.txt") + "; " + c.ending;
+    PtyProgram program(loggingTimer(folder, folder / "run.log", command, "N"));
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0);
+
+    std::vector<Json> records = recordsIn(folder / "run.log");
+    ASSERT_EQ(records.size(), 3u) << readFileBytes(folder / "run.log");
+    const Json& launch = records[0];
+    EXPECT_EQ(launch["record"], "launch");
+    EXPECT_EQ(launch["event_time"], "12:00:00");
+    EXPECT_EQ(launch["directory"], "C:\\WORK");
+    EXPECT_EQ(launch["host_directory"], std::filesystem::canonical(folder / "Work").string());
+    std::string shownCommand = launch["command"];
+    EXPECT_EQ(shownCommand.substr(0, 8), "echo \u0398 ") << shownCommand;
+    EXPECT_FALSE(launch.contains("late_seconds"));
+    for (const Json& record : records) EXPECT_FALSE(record.contains("lost")) << record.dump();
+    std::string time = launch["time"];
+    ASSERT_EQ(time.size(), 29u) << time;
+    EXPECT_TRUE(time.substr(11, 12) >= "11:59:59.500" && time.substr(11, 12) < "12:00:00.500")
+        << time;
+    EXPECT_EQ(time.substr(23), "+00:00") << time;
+
+    const Json& end = records[1];
+    EXPECT_EQ(end["record"], "command_end");
+    EXPECT_EQ(end[c.field], c.value);
+    EXPECT_EQ(end.contains("signal"), std::string(c.field) == "signal");
+    EXPECT_GE(end["duration_seconds"].get<double>(), 0.0);
+    EXPECT_LT(end["duration_seconds"].get<double>(), 30.0);
+
+    EXPECT_EQ(records[2]["record"], "end");
+    EXPECT_EQ(records[2]["exit_status"], 0);
+    EXPECT_FALSE(records[2].contains("message"));
+
+    EXPECT_EQ(readFileBytes(folder / "theta.txt"), "\u0398\n");
+    std::string descriptors = readFileBytes(folder / "fds.txt");
+    EXPECT_FALSE(descriptors.empty());
+    EXPECT_EQ(descriptors.find("run.log"), std::string::npos) << descriptors;
+  }
+}
+
+TEST(RunLogRecord, TheEndOfAFatalReportHoldsItsMessage) {
+  ScratchFolder folder;
+  // Longer than the interpreter's command line can carry: Illegal function call.
+  PtyProgram program(loggingTimer(folder, folder / "run.log", std::string(125, 'x'), "Y"));
+  answerKeyPrompt(program);
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 1);
+  std::vector<Json> records = recordsIn(folder / "run.log");
+  ASSERT_EQ(records.size(), 2u) << readFileBytes(folder / "run.log");
+  EXPECT_EQ(records[0]["record"], "launch");
+  EXPECT_EQ(records[1]["record"], "end");
+  EXPECT_EQ(records[1]["exit_status"], 1);
+  std::string message = records[1]["message"];
+  EXPECT_EQ(message.rfind("Illegal function call in line 0 of module TARNWIK1 at address ", 0), 0u)
+      << message;
+  EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+  EXPECT_NE(std::string("0123456789ABCDEF").find(message.back()), std::string::npos) << message;
+}
+
+TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCountsThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "a small file system needs root to mount";
+  // The launch's line goes out in part (one byte is free); then the command frees the space, or
+  // the command's end is lost too and the test frees it before the end.
+  for (bool commandFrees : {true, false}) {
+    SCOPED_TRACE(commandFrees ? "the command frees the space" : "the space is freed at the end");
+    ScratchFolder folder;
+    std::string full = folder / "full";
+    std::filesystem::create_directories(full);
+    if (mount("tarnwick-test", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    }
+    struct Unmount {
+      std::string path;
+      ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    // A line of an earlier run that leaves one byte of its page free.
+    std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4065, 'x') + "\"}\n";
+    ASSERT_EQ(earlier.size(), 4095u);
+    writeFileBytes(full + "/run.log", earlier);
+    {
+      int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+      ASSERT_GE(filler, 0);
+      std::string block(4096, 'x');
+      while (write(filler, block.data(), block.size()) > 0) {}
+      close(filler);
+    }
+    std::string command = "date +%T >> " + (folder / "runs.txt");
+    if (commandFrees) command = "rm " + full + "/filler; " + command;
+    PtyProgram program(loggingTimer(folder, full + "/run.log", command, "Y"));
+    ASSERT_TRUE(program.waitFor([&] { return !readFileBytes(folder / "runs.txt").empty(); },
+                                "the command's run"));
+    ASSERT_TRUE(program.waitForText("Current time 12:00:02"));
+    EXPECT_EQ(program.rowText(25), "") << program.screenText();
+    std::filesystem::remove(full + "/filler");
+    program.sendSignal(SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0);
+
+    // The cut launch line stands on a line of its own; every other line is whole.
+    std::istringstream in(readFileBytes(full + "/run.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), commandFrees ? 4u : 3u)
+        << visibleExcerpt(readFileBytes(full + "/run.log"));
+    EXPECT_EQ(lines[1], "{");
+    if (commandFrees) {
+      Json commandEnd = Json::parse(lines[2]);
+      EXPECT_EQ(commandEnd["record"], "command_end");
+      EXPECT_EQ(commandEnd["lost"], 1) << "the launch";
+    }
+    Json end = Json::parse(lines.back());
+    EXPECT_EQ(end["record"], "end");
+    EXPECT_EQ(end.contains("lost"), !commandFrees);
+    if (!commandFrees) {
+      EXPECT_EQ(end["lost"], 2) << "the launch and the command's end";
+    }
+  }
+}
+
+TEST(RunLogRecord, ACatchUpOrLogThatCannotBeTakenStopsTheStartNamingIt) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "tarnwick.cfg", scheduleFileText({"12:00:00", "true", "C:\\", "Y"}));
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* variable;
+    std::string value;
+    std::string cause;
+  };
+  const std::string notANumber = "not a whole number of seconds from 0 to 86400";
+  const Case cases[] = {
+      {"TARNWICK_CATCH_UP", "abc", notANumber},
+      {"TARNWICK_CATCH_UP", "-1", notANumber},
+      {"TARNWICK_CATCH_UP", "86401", notANumber},
+      {"TARNWICK_CATCH_UP", "10s", notANumber},
+      {"TARNWICK_LOG", "/nope/x.log", "No such file or directory"},
+      {"TARNWICK_LOG", folder.path, "Is a directory"},
+      {"TARNWICK_LOG", folder / "fifo", "not a regular file"},
+      {"TARNWICK_LOG", "/dev/null", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    ProgramSetup setup = timerInFolder(folder);
+    addEnvironment(setup, {{c.variable, c.value}});
+    RedirectedResult result = runRedirected(setup, "");
+    EXPECT_EQ(result.status.code, 1);
+    EXPECT_EQ(result.errors,
+              "tarnwick: " + std::string(c.variable) + "=" + c.value + ": " + c.cause + "\n");
+    EXPECT_EQ(result.output, "");
+  }
+}
+
+TEST(RunLogRecord, AFailureAtStartAfterTheLogIsOpenEndsItWithTheFailure) {
+  ScratchFolder folder;
+  ProgramSetup setup = timerInFolder(folder);
+  addEnvironment(setup, {{"TARNWICK_LOG", folder / "run.log"}, {"TARNWICK_CATCH_UP", "10s"}});
+  RedirectedResult result = runRedirected(setup, "");
+  EXPECT_EQ(result.status.code, 1);
+  std::vector<Json> records = recordsIn(folder / "run.log");
+  ASSERT_EQ(records.size(), 1u) << readFileBytes(folder / "run.log");
+  EXPECT_EQ(records[0]["record"], "end");
+  EXPECT_EQ(records[0]["exit_status"], 1);
+  EXPECT_EQ(records[0]["message"],
+            "TARNWICK_CATCH_UP=10s: not a whole number of seconds from 0 to 86400");
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "support/scratchFolder.hpp"
+#include "system/runLog.hpp"
+
+namespace {
+
+// The time zone for the test's duration.
+struct ZoneForTest {
+  explicit ZoneForTest(const char* zone) {
+    if (const char* saved = std::getenv("TZ")) old = saved;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneForTest() {
+    if (old.empty()) {
+      unsetenv("TZ");
+    } else {
+      setenv("TZ", old.c_str(), 1);
+    }
+    tzset();
+  }
+  std::string old;
+};
+
+}  // namespace
+
+TEST(RunLog, RecordTimesAreLocalWithMillisecondsAndTheZonesOffset) {
+  struct Case {
+    const char* zone;
+    std::time_t second;
+    long nanoseconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"UTC", 1'782'000'000, 5'999'999, "2026-06-21T00:00:00.005+00:00"},
+      {"Europe/Berlin", 1'792'888'200, 0, "2026-10-25T02:30:00.000+02:00"},
+      {"Europe/Berlin", 1'792'891'800, 999'000'000, "2026-10-25T02:30:00.999+01:00"},
+      {"America/New_York", 1'793'511'000, 120'000'000, "2026-11-01T01:30:00.120-04:00"},
+      {"Asia/Kolkata", 0, 0, "1970-01-01T05:30:00.000+05:30"},
+      {"America/St_Johns", 0, 0, "1969-12-31T20:30:00.000-03:30"},
+  };
+  for (const Case& c : cases) {
+    ZoneForTest zone(c.zone);
+    EXPECT_EQ(recordTime(timespec{c.second, c.nanoseconds}), c.text) << c.zone;
+  }
+}
+
+TEST(RunLog, OpensARegularFileForAppendingAndCreatesItPrivate) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "old.log", "before\n");
+  int fd = openRunLog(folder / "old.log");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "after\n", 6), 6);
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(fcntl(fd, F_GETFL) & O_APPEND, 0);
+  close(fd);
+  EXPECT_EQ(readFileBytes(folder / "old.log"), "before\nafter\n");
+
+  mode_t saved = umask(027);
+  fd = openRunLog(folder / "new.log");
+  umask(saved);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct stat status {};
+  ASSERT_EQ(stat((folder / "new.log").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST(RunLog, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  // A FIFO that someone reads opens at once, and is refused all the same.
+  int reader = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (std::string path : {folder / "fifo", std::string("/dev/null"), folder.path}) {
+    errno = 0;
+    EXPECT_EQ(openRunLog(path), -1) << path;
+    EXPECT_TRUE(errno == EINVAL || errno == EISDIR) << path << ": " << errno;
+  }
+  close(reader);
+  errno = 0;
+  EXPECT_EQ(openRunLog(folder / "fifo"), -1) << "a FIFO that no one reads";
+  // A refused file leaves no descriptor open.
+  int lowestFree = dup(0);
+  close(lowestFree);
+  EXPECT_EQ(openRunLog("/dev/null"), -1);
+  int nextFree = dup(0);
+  close(nextFree);
+  EXPECT_EQ(nextFree, lowestFree);
+  EXPECT_EQ(openRunLog(folder / "missing/x.log"), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(RunLog, FollowsALinkOfTheUserOrRootButNotOfAnotherUser) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "target.log", "");
+  ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "mine.log").c_str()), 0);
+  int fd = openRunLog(folder / "mine.log");
+  ASSERT_GE(fd, 0);
+  close(fd);
+
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "theirs.log").c_str()), 0);
+  ASSERT_EQ(lchown((folder / "theirs.log").c_str(), 4242, 4242), 0);
+  errno = 0;
+  EXPECT_EQ(openRunLog(folder / "theirs.log"), -1);
+  EXPECT_EQ(errno, ELOOP);
+}
+
+TEST(RunLog, AnotherUserFollowsTheirOwnLinkAndRootsButNotAThirdUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user needs root to become";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);
+  writeFileBytes(folder / "target.log", "");
+  ASSERT_EQ(chmod((folder / "target.log").c_str(), 0666), 0);
+  ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "root.log").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "third.log").c_str()), 0);
+  ASSERT_EQ(lchown((folder / "third.log").c_str(), 4343, 4343), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit status: which of the three opens went otherwise than they should (a bit each).
+    if (setresgid(4242, 4242, 4242) != 0 || setresuid(4242, 4242, 4242) != 0) _exit(64);
+    if (symlink((folder / "target.log").c_str(), (folder / "own.log").c_str()) != 0) _exit(65);
+    int failures = 0;
+    int fd = openRunLog(folder / "own.log");
+    if (fd < 0) failures |= 1;
+    fd = openRunLog(folder / "root.log");
+    if (fd < 0) failures |= 2;
+    if (openRunLog(folder / "third.log") >= 0 || errno != ELOOP) failures |= 4;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: their own link, 2: root's, 4: a third user's";
+}
