@@ -60,64 +60,60 @@ bool threadWaitsIn(long call) { return blockedIn(static_cast<pid_t>(getpid()), c
 
 bool waitsForThePipe() { return blockedInPoll(static_cast<pid_t>(getpid())); }
 
+// Writes the pattern into a full pipe (blocking or not) while a reader drains it once the writer
+// waits; with `interrupt`, a signal reaches the writer first. What arrived, and writeAll's result.
+struct PipeWrite {
+  int failure = 0;
+  int signals = 0;
+  bool arrivedWhole = false;
+  std::string report;
+};
+PipeWrite writeThroughFullPipe(bool blocking, bool interrupt) {
+  InterruptingSignal interruption;
+  FullPipe full(blocking);
+  std::string data = pattern();
+  std::string arrived;
+  pthread_t writer = pthread_self();
+  std::thread reader([&] {
+    while (!(blocking ? threadWaitsIn(SYS_write) : waitsForThePipe())) std::this_thread::yield();
+    if (interrupt) {
+      pthread_kill(writer, SIGUSR1);
+      while (interruption.count() == 0) std::this_thread::yield();
+    }
+    arrived = full.drain();
+  });
+  PipeWrite result;
+  result.failure = writeAll(full.ends[1], data);
+  close(full.ends[1]);
+  full.ends[1] = -1;
+  reader.join();
+  result.signals = interruption.count();
+  result.arrivedWhole = arrived == data;
+  result.report = std::to_string(arrived.size()) + " of " + std::to_string(data.size()) +
+                  " bytes arrived; " + std::strerror(result.failure);
+  return result;
+}
+
 }  // namespace
 
 TEST(WriteAll, AWriteThatAPipeMakesWaitGoesOnAfterASignal) {
-  InterruptingSignal interruption;
-  FullPipe full(true);
-  std::string data = pattern();
-  std::string arrived;
-  pthread_t writer = pthread_self();
-  std::thread reader([&] {
-    while (!threadWaitsIn(SYS_write)) std::this_thread::yield();
-    pthread_kill(writer, SIGUSR1);
-    while (interruption.count() == 0) std::this_thread::yield();
-    arrived = full.drain();
-  });
-  int failure = writeAll(full.ends[1], data);
-  close(full.ends[1]);
-  full.ends[1] = -1;
-  reader.join();
-  EXPECT_EQ(failure, 0) << std::strerror(failure);
-  EXPECT_EQ(interruption.count(), 1);
-  EXPECT_TRUE(arrived == data) << arrived.size() << " of " << data.size() << " bytes arrived";
+  PipeWrite write = writeThroughFullPipe(true, true);
+  EXPECT_EQ(write.failure, 0) << write.report;
+  EXPECT_EQ(write.signals, 1);
+  EXPECT_TRUE(write.arrivedWhole) << write.report;
 }
 
 TEST(WriteAll, ANonBlockingPipeThatIsFullIsWaitedFor) {
-  FullPipe full(false);
-  std::string data = pattern();
-  std::string arrived;
-  std::thread reader([&] {
-    while (!waitsForThePipe()) std::this_thread::yield();
-    arrived = full.drain();
-  });
-  int failure = writeAll(full.ends[1], data);
-  close(full.ends[1]);
-  full.ends[1] = -1;
-  reader.join();
-  EXPECT_EQ(failure, 0) << std::strerror(failure);
-  EXPECT_TRUE(arrived == data) << arrived.size() << " of " << data.size() << " bytes arrived";
+  PipeWrite write = writeThroughFullPipe(false, false);
+  EXPECT_EQ(write.failure, 0) << write.report;
+  EXPECT_TRUE(write.arrivedWhole) << write.report;
 }
 
 TEST(WriteAll, AWaitForANonBlockingPipeGoesOnAfterASignal) {
-  InterruptingSignal interruption;
-  FullPipe full(false);
-  std::string data = pattern();
-  std::string arrived;
-  pthread_t writer = pthread_self();
-  std::thread reader([&] {
-    while (!waitsForThePipe()) std::this_thread::yield();
-    pthread_kill(writer, SIGUSR1);
-    while (interruption.count() == 0) std::this_thread::yield();
-    arrived = full.drain();
-  });
-  int failure = writeAll(full.ends[1], data);
-  close(full.ends[1]);
-  full.ends[1] = -1;
-  reader.join();
-  EXPECT_EQ(failure, 0) << std::strerror(failure);
-  EXPECT_EQ(interruption.count(), 1);
-  EXPECT_TRUE(arrived == data) << arrived.size() << " of " << data.size() << " bytes arrived";
+  PipeWrite write = writeThroughFullPipe(false, true);
+  EXPECT_EQ(write.failure, 0) << write.report;
+  EXPECT_EQ(write.signals, 1);
+  EXPECT_TRUE(write.arrivedWhole) << write.report;
 }
 
 TEST(WriteAll, APipeWithoutReaderIsAnError) {
