@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/clock.hpp"
+#include "support/zoneForTest.hpp"
 
 TEST(Clock, TimeTextIsRoundedToTheNearestSecond) {
   struct Case {
@@ -24,10 +25,7 @@ TEST(Clock, TimeTextIsRoundedToTheNearestSecond) {
 }
 
 TEST(Clock, ReadsTheLocalTimeOfDay) {
-  const char* savedZone = std::getenv("TZ");
-  std::string saved = savedZone != nullptr ? savedZone : "";
-  setenv("TZ", "UTC-5", 1);  // five hours east of UTC
-  tzset();
+  ZoneForTest zone("UTC-5");  // five hours east of UTC
   // A read in the same second may come from before the zone changed: start in a new second.
   std::time_t start = std::time(nullptr);
   while (std::time(nullptr) == start) {}
@@ -42,33 +40,9 @@ TEST(Clock, ReadsTheLocalTimeOfDay) {
   EXPECT_GE(now.hundredths, 0);
   EXPECT_LE(now.hundredths, 99);
   EXPECT_EQ(timeOfDayText().size(), 8u);
-  if (savedZone != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 namespace {
-
-// Local time in the given zone for as long as it stands.
-struct ZoneForTest {
-  explicit ZoneForTest(const char* zone) {
-    if (const char* before = std::getenv("TZ")) saved = before;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneForTest() {
-    if (saved) {
-      setenv("TZ", saved->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  std::optional<std::string> saved;
-};
 
 // An instant of the system clock, given as a UTC date and time and nanoseconds.
 timespec utcInstant(int year, int month, int day, int hours, int minutes, int seconds,

@@ -10,29 +10,10 @@
 #include <string>
 
 #include "support/scratchFolder.hpp"
+#include "support/zoneForTest.hpp"
 #include "system/runLog.hpp"
 
-namespace {
-
-// The time zone for the test's duration.
-struct ZoneForTest {
-  explicit ZoneForTest(const char* zone) {
-    if (const char* saved = std::getenv("TZ")) old = saved;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneForTest() {
-    if (old.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", old.c_str(), 1);
-    }
-    tzset();
-  }
-  std::string old;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(RunLog, RecordTimesAreLocalWithMillisecondsAndTheZonesOffset) {
   struct Case {
