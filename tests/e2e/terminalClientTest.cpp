@@ -31,14 +31,16 @@ struct ShellInTmux {
                     environment);
   }
 
-  // Types a command line and waits for the row that only its output shows.
+  // Types a command line and waits for the row that only its output begins. The shell writes
+  // over what the timer left on the screen without erasing it, so the rest of the row may still
+  // hold the timer's characters.
   ::testing::AssertionResult run(const std::string& command, const std::string& outputRow) {
     session->type(command);
     session->sendKeys({"Enter"});
     return session->waitFor(
         [&](const std::vector<std::string>& rows) {
           for (const std::string& row : rows) {
-            if (row == outputRow) return true;
+            if (row.rfind(outputRow, 0) == 0) return true;
           }
           return false;
         },
