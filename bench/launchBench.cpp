@@ -20,10 +20,10 @@
 #include "benchConsole.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
-#include "system/comspec.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
 #include "system/hostProgram.hpp"
+#include "system/interpreterPath.hpp"
 #include "system/runCommand.hpp"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "base/cp437.hpp"
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
-#include "system/comspec.hpp"
 #include "system/dosNames.hpp"
 #include "system/hostFile.hpp"
+#include "system/interpreterPath.hpp"
 
 namespace {
 

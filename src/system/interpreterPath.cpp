@@ -3,7 +3,7 @@
 // the environment and the timer's own place on the host, and sits below the drive table, whose
 // drive Z: stands for the interpreter's folder.
 
-#include "system/comspec.hpp"
+#include "system/interpreterPath.hpp"
 
 #include <unistd.h>
 #include <cstring>

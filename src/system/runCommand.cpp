@@ -20,11 +20,11 @@
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
-#include "system/comspec.hpp"
 #include "system/dosNames.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
 #include "system/hostProgram.hpp"
+#include "system/interpreterPath.hpp"
 
 namespace {
 

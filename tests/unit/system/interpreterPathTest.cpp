@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "system/comspec.hpp"
 #include "system/drives.hpp"
+#include "system/interpreterPath.hpp"
 #include "system/runCommand.hpp"
 
 namespace {
