@@ -101,14 +101,7 @@ TEST(InterruptedSave, AnEndSignalLetsItFinish) {
     PtyProgram program(setup);
     ASSERT_TRUE(program.waitForText("Time For Scheduled Event " + oldSchedule.eventTime));
     program.send(terminalKeys::f1);
-    answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
-    answerPrompt(program, "Would You Like To Abort Now", "n");
-    answerPrompt(program, "Enter The Time For The Event.", typedSchedule.eventTime);
-    answerPrompt(program, "Enter The File Or Program That You Wish To Schedule",
-                 typedSchedule.programName);
-    answerPrompt(program, "ie, C:\\telix", typedSchedule.programPath);
-    answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle",
-                 typedSchedule.cycleAnswer);
+    typeNewSchedule(program, typedSchedule);
     answerPrompt(program, "Is this correct", "");
     ASSERT_TRUE(program.waitFor([&] { return hold.reached(); }, "the save held"));
     // The signal is pending before the save may go on.

@@ -103,12 +103,7 @@ class FileTrust : public ::testing::Test {
   // The timer's first run in the folder as the user, in a terminal: the dialog opens, and the
   // schedule is typed up to the question that confirms its save.
   void typeUpToTheSave(PtyProgram& program) const {
-    answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
-    answerPrompt(program, "Would You Like To Abort Now", "n");
-    answerPrompt(program, "Enter The Time For The Event.", "06:00:00");
-    answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "echo saved");
-    answerPrompt(program, "ie, C:\\telix", "C:\\");
-    answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", "y");
+    typeNewSchedule(program, {"06:00:00", "echo saved", "C:\\", "y"});
     ASSERT_TRUE(program.waitForText("Is this correct?"));
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/clockScreen.hpp"
+#include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
@@ -14,12 +15,7 @@
 TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
   ScratchFolder folder;  // no schedule: the dialog opens at once
   PtyProgram program(timerInFolder(folder));
-  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
-  answerPrompt(program, "Would You Like To Abort Now", "n");
-  answerPrompt(program, "Enter The Time For The Event.", "03:30:30");
-  answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "echo hi");
-  answerPrompt(program, "ie, C:\\telix", "C:\\");
-  answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", "y");
+  typeNewSchedule(program, {"03:30:30", "echo hi", "C:\\", "y"});
   ASSERT_TRUE(program.waitForText("Is this correct?"));
   // Enter confirms; the keys behind it wait for the load that follows the save.
   program.send(std::string(terminalKeys::enter) + "x" + std::string(terminalKeys::altQ) +
@@ -45,12 +41,7 @@ TEST(KeyDrain, AltQEndsTheDrainAndAnF1BehindItOpensTheDialogAgain) {
 TEST(KeyDrain, EachDrainedKeyRingsItsBellOnTheTerminal) {
   ScratchFolder folder;
   PtyProgram program(timerInFolder(folder));
-  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
-  answerPrompt(program, "Would You Like To Abort Now", "n");
-  answerPrompt(program, "Enter The Time For The Event.", "03:30:30");
-  answerPrompt(program, "Enter The File Or Program That You Wish To Schedule", "echo hi");
-  answerPrompt(program, "ie, C:\\telix", "C:\\");
-  answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", "y");
+  typeNewSchedule(program, {"03:30:30", "echo hi", "C:\\", "y"});
   ASSERT_TRUE(program.waitForText("Is this correct?"));
   int before = program.bells();
   program.send(std::string(terminalKeys::enter) + "ax" + std::string(terminalKeys::f1));

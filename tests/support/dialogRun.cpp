@@ -48,3 +48,13 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+void typeNewSchedule(PtyProgram& program, const Schedule& schedule) {
+  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");
+  answerPrompt(program, "Would You Like To Abort Now", "n");
+  answerPrompt(program, "Enter The Time For The Event.", schedule.eventTime);
+  answerPrompt(program, "Enter The File Or Program That You Wish To Schedule",
+               schedule.programName);
+  answerPrompt(program, "ie, C:\\telix", schedule.programPath);
+  answerPrompt(program, "Enter Y for EVENT TIME To Continue with Cycle", schedule.cycleAnswer);
+}

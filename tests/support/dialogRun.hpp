@@ -21,6 +21,12 @@ ProgramSetup timerBelowRoot(const std::string& root);
 // The typed lines, each followed by Enter.
 std::string typedLines(const std::vector<std::string>& lines);
 
+class PtyProgram;
+
+// On a terminal, at the dialog's first question: goes on to a new schedule and types it, up to
+// the summary's question that confirms the save.
+void typeNewSchedule(PtyProgram& program, const Schedule& schedule);
+
 // The dialog's answers that type the schedule and confirm it, and so save it.
 std::vector<std::string> answersSaving(const Schedule& schedule);
 
