@@ -16,6 +16,7 @@
 
 #include "base/cp437.hpp"
 #include "system/drives.hpp"
+#include "system/hostFile.hpp"
 #include "system/launchGuard.hpp"
 
 namespace {
@@ -62,19 +63,20 @@ void writeRecord(Record record) {
   runLog.lineCut = runLog.lineCut || written > 0;
 }
 
-// Whether the link that a path names may be followed: it belongs to the user or to root.
-bool trustedLink(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0 && (status.st_uid == geteuid() || status.st_uid == 0);
-}
-
 }  // namespace
 
 int openRunLog(const std::string& path) {
-  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int fd = open(path.c_str(), flags | O_NOFOLLOW, 0600);
-  // The path names a link: followed only when it is the user's or root's.
-  if (fd == -1 && errno == ELOOP && trustedLink(path)) fd = open(path.c_str(), flags, 0600);
+  // Links are followed as a save follows them: each one must be the user's or root's.
+  std::string resolved;
+  try {
+    resolved = followOwnLinks(path);
+  } catch (const RuntimeError&) {
+    errno = ELOOP;
+    return -1;
+  }
+  int fd =
+      open(resolved.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd == -1) return -1;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
