@@ -96,6 +96,12 @@ TEST(RunLog, FollowsALinkOfTheUserOrRootButNotOfAnotherUser) {
   errno = 0;
   EXPECT_EQ(openRunLog(folder / "theirs.log"), -1);
   EXPECT_EQ(errno, ELOOP);
+
+  // A link of the user's that leads through theirs is refused as well.
+  ASSERT_EQ(symlink((folder / "theirs.log").c_str(), (folder / "through.log").c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(openRunLog(folder / "through.log"), -1);
+  EXPECT_EQ(errno, ELOOP);
 }
 
 TEST(RunLog, AnotherUserFollowsTheirOwnLinkAndRootsButNotAThirdUsers) {
