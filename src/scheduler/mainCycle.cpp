@@ -75,12 +75,12 @@ void printPlace() {
 void pacedWait() {
   std::chrono::nanoseconds toTextChange = timeToTextChange();
   auto textChange = std::chrono::steady_clock::now() + toTextChange;
-  waitForKeyUntil(std::min(placeBegan + *placePace(), textChange));
+  waitForKeyUntil(std::min(placeBegan + *pacePerPlace(), textChange));
 }
 
 // The pace of the display: 1000 empty steps of a single-precision counter.
 void delay() {
-  if (placePace()) {  // a pace from TARNWICK_PACE sleeps instead, sparing the processor
+  if (pacePerPlace()) {  // a pace from TARNWICK_PACE sleeps instead, sparing the processor
     pacedWait();
     return;
   }

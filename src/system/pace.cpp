@@ -25,4 +25,4 @@ Pace paceOf(const char* value) {
 
 void startPace() { pace = paceOf(std::getenv(paceVariable)); }
 
-Pace placePace() { return pace; }
+Pace pacePerPlace() { return pace; }

@@ -14,4 +14,4 @@ Pace paceOf(const char* value);
 void startPace();
 
 // The pace read at start.
-Pace placePace();
+Pace pacePerPlace();
