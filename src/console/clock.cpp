@@ -1,5 +1,6 @@
-// The clock: the local time of day as the eight-character text to the nearest second, and how long
-// until that text changes, so that a paced wait can wake for the next second.
+// The clock: the local time of day as the eight-character text to the nearest second, how long
+// until that text changes, so that a paced wait can wake for the next second, and the text's rule
+// read the other way: the second of the day that a text stands for, and when the clock shows it.
 
 #include "console/clock.hpp"
 
@@ -21,8 +22,9 @@ struct SecondCache {
 SecondCache cache;
 LocalInstant lastRead;
 
-constexpr long halfSecond = 500'000'000;  // nanoseconds
-constexpr long wholeSecond = 1'000'000'000;
+constexpr std::int64_t wholeSecond = 1'000'000'000;  // nanoseconds
+
+bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
 TimeOfDay localTimeOfDay(std::time_t second, int hundredths, long* utcOffset = nullptr) {
   std::tm local{};
@@ -79,13 +81,34 @@ Text timeText(TimeOfDay time) {
 
 Text timeOfDayText() { return timeText(readTimeOfDay()); }
 
+std::optional<int> secondOfTimeText(const Text& text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  for (std::size_t at : {0, 1, 3, 4, 6, 7}) {
+    if (!isDigit(text[at])) return std::nullopt;
+  }
+  auto number = [&](std::size_t at) { return (text[at] - '0') * 10 + text[at + 1] - '0'; };
+  int hours = number(0);
+  int minutes = number(3);
+  int seconds = number(6);
+  if (hours == 24 && minutes == 0 && seconds == 0) return 86400;
+  if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
+ShownTime shownOn(std::int64_t dayStart, int secondOfDay) {
+  std::int64_t full = dayStart + secondOfDay * wholeSecond;
+  if (secondOfDay == 0) return {full, full + halfSecond};
+  if (secondOfDay == 86400) return {full - halfSecond, full};
+  return {full - halfSecond, full + halfSecond};
+}
+
 std::chrono::nanoseconds timeToTextChange(timespec now) {
   if (now.tv_nsec < halfSecond) return std::chrono::nanoseconds(halfSecond - now.tv_nsec);
   // The text reads the next second already; it goes on reading so past the whole second unless
   // local time jumps there.
   Text rounded = timeText(localTimeOfDay(now.tv_sec, 50));
   Text atNextSecond = timeText(localTimeOfDay(now.tv_sec + 1, 0));
-  long toNextSecond = wholeSecond - now.tv_nsec;
+  std::int64_t toNextSecond = wholeSecond - now.tv_nsec;
   return std::chrono::nanoseconds(rounded == atNextSecond ? toNextSecond + halfSecond
                                                           : toNextSecond);
 }

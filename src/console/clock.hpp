@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "base/text.hpp"
 
@@ -34,6 +35,24 @@ Text timeText(TimeOfDay time);
 
 // The current time of day as its eight-character text.
 Text timeOfDayText();
+
+// Half a second in nanoseconds: the text is taken to the nearest second, so it moves on to the next
+// second half a second before that second begins.
+inline constexpr std::int64_t halfSecond = 500'000'000;
+
+// The second of the day that a text of the clock's form stands for: "00:00:00" to "23:59:59", and
+// "24:00:00" (86400), which the last half second of the day shows; none for any other text.
+std::optional<int> secondOfTimeText(const Text& text);
+
+// When the text shows the second of the day `secondOfDay` on the day that begins at `dayStart`, in
+// local nanoseconds as LocalInstant counts them: from half a second before the second to half a
+// second after it, cut at the day's ends (00:00:00 shows only from midnight, 24:00:00 only up to
+// it).
+struct ShownTime {
+  std::int64_t begin;
+  std::int64_t end;
+};
+ShownTime shownOn(std::int64_t dayStart, int secondOfDay);
 
 // How long from an instant of the system clock until timeOfDayText gives another text: to the
 // next half second, where the rounding moves on to the next second, or to the next whole second

@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* catchUpVariable = "TARNWICK_CATCH_UP";
 constexpr std::int64_t second = 1'000'000'000;  // nanoseconds
-constexpr std::int64_t halfSecond = second / 2;
 constexpr std::int64_t day = 86400 * second;
 
 unsigned catchUp = 0;
@@ -23,23 +22,6 @@ std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
   return value % divisor < 0 ? quotient - 1 : quotient;
 }
 
-// When the clock text shows the event time on the day that begins at `dayStart`: from half a
-// second before its second to half a second after it, cut at the day's ends (00:00:00 shows only
-// from midnight, 24:00:00 only up to it).
-struct ShownTime {
-  std::int64_t begin;
-  std::int64_t end;
-};
-
-ShownTime shownOn(std::int64_t dayStart, int eventSecond) {
-  std::int64_t full = dayStart + eventSecond * second;
-  if (eventSecond == 0) return {full, full + halfSecond};
-  if (eventSecond == 86400) return {full - halfSecond, full};
-  return {full - halfSecond, full + halfSecond};
-}
-
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
-
 }  // namespace
 
 unsigned catchUpOf(const char* value) {
@@ -49,22 +31,6 @@ unsigned catchUpOf(const char* value) {
 void startCatchUp() { catchUp = catchUpOf(std::getenv(catchUpVariable)); }
 
 unsigned catchUpSeconds() { return catchUp; }
-
-std::optional<int> eventSecondOf(const Text& eventTime) {
-  if (eventTime.size() != 8 || eventTime[2] != ':' || eventTime[5] != ':') return std::nullopt;
-  for (std::size_t at : {0, 1, 3, 4, 6, 7}) {
-    if (!isDigit(eventTime[at])) return std::nullopt;
-  }
-  auto number = [&](std::size_t at) {
-    return (eventTime[at] - '0') * 10 + eventTime[at + 1] - '0';
-  };
-  int hours = number(0);
-  int minutes = number(3);
-  int seconds = number(6);
-  if (hours == 24 && minutes == 0 && seconds == 0) return 86400;
-  if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
-  return hours * 3600 + minutes * 60 + seconds;
-}
 
 PassedOccurrence passedOccurrence(std::int64_t earlier, std::int64_t later, int eventSecond) {
   std::int64_t dayStart = floorDivide(later, day) * day;
@@ -88,7 +54,7 @@ PassedOccurrence occurrencePassedSinceLastPlace(const Text& eventTime) {
   std::int64_t now = lastClockRead().localNanoseconds;
   std::optional<std::int64_t> before = previousPlace;
   previousPlace = now;
-  std::optional<int> eventSecond = eventSecondOf(eventTime);
+  std::optional<int> eventSecond = secondOfTimeText(eventTime);
   if (!before || !eventSecond) return {};
   return passedOccurrence(*before, now, *eventSecond);
 }

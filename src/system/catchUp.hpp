@@ -22,10 +22,6 @@ void startCatchUp();
 // The catch-up read at start, in seconds; 0 for none.
 unsigned catchUpSeconds();
 
-// The second of the day of an event time that the clock text can show ("00:00:00" to "23:59:59",
-// and "24:00:00" in the last half second of the day); none for any other text.
-std::optional<int> eventSecondOf(const Text& eventTime);
-
 // What lay between two successive reads of the clock, in local date and time (nanoseconds).
 struct PassedOccurrence {
   bool passed = false;               // the earlier read before the occurrence, the later past it

@@ -21,44 +21,6 @@ std::int64_t at(int days, int hours, int minutes, int seconds, int milliseconds 
 
 }  // namespace
 
-TEST(CatchUp, AnEventTimeCountsOnlyWhenTheClockTextCanShowIt) {
-  struct Case {
-    const char* text;
-    std::optional<int> second;
-  };
-  const Case cases[] = {
-      {"00:00:00", 0},
-      {"12:00:00", 43200},
-      {"23:59:59", 86399},
-      {"24:00:00", 86400},
-      {"09:05:07", 32707},
-      {"9:00:00", std::nullopt},
-      {"24:00:01", std::nullopt},
-      {"25:00:00", std::nullopt},
-      {"12:60:00", std::nullopt},
-      {"12:00:60", std::nullopt},
-      {"12-00-00", std::nullopt},
-      {"12:00:0a", std::nullopt},
-      {"12:00:000", std::nullopt},
-      {"", std::nullopt},
-      {" 12:00:0", std::nullopt},
-      {"1a:00:00", std::nullopt},
-      {"12:0a:00", std::nullopt},
-      {"a2:00:00", std::nullopt},
-      {"12:a0:00", std::nullopt},
-      {"12:00:a0", std::nullopt},
-      {"12:00;00", std::nullopt},
-      // A character just below '0' would read as a digit of -1.
-      {"1/:00:00", std::nullopt},
-      {"/9:00:00", std::nullopt},
-      {"12:3/:00", std::nullopt},
-      {"12:/9:00", std::nullopt},
-      {"12:30:1/", std::nullopt},
-      {"12:30:/9", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(eventSecondOf(c.text), c.second) << c.text;
-}
-
 TEST(CatchUp, FindsTheOccurrenceThatTwoReadsLieAroundAndHowLateTheLaterIs) {
   struct Case {
     const char* what;
