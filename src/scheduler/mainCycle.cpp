@@ -15,6 +15,7 @@
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
 #include "console/textScreen.hpp"
+#include "scheduler/occurrence.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "scheduler/setupDialog.hpp"
 #include "system/catchUp.hpp"
@@ -35,7 +36,6 @@ std::int16_t row = 0;
 std::int16_t column = 0;
 volatile float delayCounter = 0;
 std::chrono::steady_clock::time_point placeBegan;
-bool launchedThisOccurrence = false;  // the event ran and the clock text still equals eventTime
 
 // Error 53 (the schedule file not found) runs the setup dialog and opens the file again; every
 // other error is raised again, which, with the handler running, ends the program.
@@ -94,7 +94,7 @@ void delay() {
 void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
   changeDirectory(schedule.programPath);
   soundBell();
-  noteLaunch();
+  noteLaunch(launchMomentNow());
   logLaunch(schedule.eventTime, schedule.programName, lateSeconds);
   runCommand(schedule.programName);
   logCommandEnd(lastCommandEnd());
@@ -106,8 +106,8 @@ void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
 // wall clock.
 void occurrenceLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
   // The wall clock stepped back over the second, or the autumn hour repeated it: no new occurrence.
-  if (launchedLately()) {
-    logWithheldLaunch(schedule.eventTime);
+  if (std::optional<SinceLaunch> since = launchWithheldAt(launchMomentNow())) {
+    logWithheldLaunch(schedule.eventTime, since->bootClock, since->wallSeconds);
     return;
   }
   eventLaunch(lateSeconds);
@@ -125,22 +125,13 @@ void rovingClock() {
         clearScreen();
         moveCursor(row, column);
         clockText = timeOfDayText();
-        PassedOccurrence passed = occurrencePassedSinceLastPlace(schedule.eventTime);
-        // The event runs once per occurrence: a command that ends within its second is not
-        // started again until the clock has shown another time.
-        if (clockText == schedule.eventTime) {
-          if (!launchedThisOccurrence) {
-            launchedThisOccurrence = true;
-            occurrenceLaunch();
-          }
-        } else {
-          launchedThisOccurrence = false;
-        }
-        // An occurrence that no place read (a step, a stop) runs late with TARNWICK_CATCH_UP.
-        if (catchesUp(passed, catchUpSeconds())) {
-          occurrenceLaunch(passed.lateSeconds);
-        } else if (passed.passed) {
-          logMissedOccurrence(schedule.eventTime, passed);
+        // The event runs once per occurrence: at the first place whose clock text equals the
+        // event time, or late, with TARNWICK_CATCH_UP, when no place read it (a step, a stop).
+        PlaceCall call = occurrenceAtPlace(clockText, lastClockRead().localNanoseconds);
+        if (call.runNow) occurrenceLaunch();
+        if (call.passed == PassedCall::runLate) occurrenceLaunch(call.passedOccurrence.lateSeconds);
+        if (call.passed == PassedCall::missed) {
+          logMissedOccurrence(schedule.eventTime, call.passedOccurrence);
         }
         printPlace();
         keyText = pollKey();
@@ -164,8 +155,7 @@ void mainCycle() {
     // the dialog left current.
     loadSchedule(1, "tarnwick.cfg", schedule);
     // A schedule loaded anew runs at its time, and nothing before the load is caught up.
-    forgetLaunch();
-    forgetLastPlace();
+    loadOccurrence(schedule.eventTime, catchUpSeconds());
     keyDrain();
     rovingClock();
   }

@@ -1,6 +1,5 @@
-// The catch-up of occurrences that the clock passed over: TARNWICK_CATCH_UP, the rule that finds
-// an occurrence between two successive reads of the clock in local date and time, and the read of
-// the place before, which a load of the schedule forgets.
+// The catch-up of occurrences that the clock passed over: TARNWICK_CATCH_UP, and the rule that
+// finds an occurrence between two successive reads of the clock in local date and time.
 #include "system/catchUp.hpp"
 
 #include <cstdlib>
@@ -15,7 +14,6 @@ constexpr std::int64_t second = 1'000'000'000;  // nanoseconds
 constexpr std::int64_t day = 86400 * second;
 
 unsigned catchUp = 0;
-std::optional<std::int64_t> previousPlace;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
@@ -49,14 +47,3 @@ bool catchesUp(const PassedOccurrence& passed, unsigned catchUpLimit) {
   return passed.passed && catchUpLimit > 0 &&
          passed.lateSeconds <= static_cast<std::int64_t>(catchUpLimit);
 }
-
-PassedOccurrence occurrencePassedSinceLastPlace(const Text& eventTime) {
-  std::int64_t now = lastClockRead().localNanoseconds;
-  std::optional<std::int64_t> before = previousPlace;
-  previousPlace = now;
-  std::optional<int> eventSecond = secondOfTimeText(eventTime);
-  if (!before || !eventSecond) return {};
-  return passedOccurrence(*before, now, *eventSecond);
-}
-
-void forgetLastPlace() { previousPlace.reset(); }

@@ -1,8 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
-
-#include "base/text.hpp"
 
 // The opt-in catch-up (TARNWICK_CATCH_UP, a whole number of seconds from 0 to 86400): an
 // occurrence of the event that the clock passed over between two successive reads of the running
@@ -38,11 +35,3 @@ PassedOccurrence passedOccurrence(std::int64_t earlier, std::int64_t later, int 
 
 // Whether a passed occurrence runs late under the catch-up: at most `catchUp` seconds late.
 bool catchesUp(const PassedOccurrence& passed, unsigned catchUp);
-
-// The occurrence of the event time that the clock passed over between the last two places' reads
-// (the last read of the clock, and the one that this call saw before). None at the first place
-// after a load and for an event time that the clock never shows.
-PassedOccurrence occurrencePassedSinceLastPlace(const Text& eventTime);
-
-// A load of the schedule starts afresh: the next place has no read before it.
-void forgetLastPlace();

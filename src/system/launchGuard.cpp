@@ -1,6 +1,6 @@
 // The guard that keeps an occurrence of the event from running twice when the wall clock is
-// stepped back over its second or the autumn hour repeats it: the last launch, read on the
-// boot-time clock and the wall clock, and the rule that withholds a launch too close to it.
+// stepped back over its second or the autumn hour repeats it: a launch's moment on the boot-time
+// clock and the wall clock, and the rule that withholds a launch too close to the last one.
 #include "system/launchGuard.hpp"
 
 #include <ctime>
@@ -8,8 +8,6 @@
 namespace {
 
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
-
-std::optional<LaunchMoment> last;
 
 }  // namespace
 
@@ -27,11 +25,3 @@ LaunchMoment launchMomentNow() {
   return LaunchMoment{boot.tv_sec * nanosecondsPerSecond + boot.tv_nsec,
                       static_cast<std::int64_t>(std::time(nullptr))};
 }
-
-void noteLaunch() { last = launchMomentNow(); }
-
-bool launchedLately() { return last && launchWithheld(*last, launchMomentNow()); }
-
-const std::optional<LaunchMoment>& lastLaunch() { return last; }
-
-void forgetLaunch() { last.reset(); }

@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 
-// One launch per occurrence, whatever the wall clock does. A launch remembers two clocks: the
+// One launch per occurrence, whatever the wall clock does. A launch is read on two clocks: the
 // boot-time clock, which counts suspends and is never stepped, and the wall clock in epoch
 // seconds. A further launch is withheld while both say that less than 3 hours have passed since
 // then (the wall clock in either direction, as it may have been stepped back): more than any
@@ -19,15 +18,3 @@ bool launchWithheld(const LaunchMoment& last, const LaunchMoment& now);
 
 // The two clocks now.
 LaunchMoment launchMomentNow();
-
-// Remembers a launch now.
-void noteLaunch();
-
-// A launch was noted since the last load of the schedule, and a launch now is withheld.
-bool launchedLately();
-
-// The last launch noted since the load, if any.
-const std::optional<LaunchMoment>& lastLaunch();
-
-// A load of the schedule starts afresh: no launch is remembered.
-void forgetLaunch();

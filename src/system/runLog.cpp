@@ -17,7 +17,6 @@
 #include "base/cp437.hpp"
 #include "system/drives.hpp"
 #include "system/hostFile.hpp"
-#include "system/launchGuard.hpp"
 
 namespace {
 
@@ -147,15 +146,13 @@ void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed) 
   writeRecord(record);
 }
 
-void logWithheldLaunch(const Text& eventTime) {
+void logWithheldLaunch(const Text& eventTime, std::chrono::nanoseconds bootTimeSinceLaunch,
+                       std::int64_t wallSecondsSinceLaunch) {
   if (!recording()) return;
-  const LaunchMoment& last = lastLaunch().value();  // a launch is withheld only after one
-  LaunchMoment now = launchMomentNow();
   Record record = recordOf("withheld");
   record["event_time"] = hostTextOf(eventTime);
-  record["boot_seconds_since_launch"] =
-      secondsOf(std::chrono::nanoseconds(now.bootNanoseconds - last.bootNanoseconds));
-  record["wall_seconds_since_launch"] = now.wallSeconds - last.wallSeconds;
+  record["boot_seconds_since_launch"] = secondsOf(bootTimeSinceLaunch);
+  record["wall_seconds_since_launch"] = wallSecondsSinceLaunch;
   writeRecord(record);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -39,8 +40,10 @@ void logCommandEnd(const CommandEnd& end);
 // An occurrence of the event time that the clock passed over without a run.
 void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed);
 
-// A further launch of the event that the guard withheld, less than 3 hours after the last.
-void logWithheldLaunch(const Text& eventTime);
+// A further launch of the event that the guard withheld, less than 3 hours after the last: how
+// long ago the last one was on the boot-time clock and on the wall clock.
+void logWithheldLaunch(const Text& eventTime, std::chrono::nanoseconds bootTimeSinceLaunch,
+                       std::int64_t wallSecondsSinceLaunch);
 
 // The end of the program: its exit status, and the message of a fatal report or start-up failure.
 void logProgramEnd(const ProgramEnd& end);

@@ -5,21 +5,8 @@
 #include <string>
 
 #include "base/programEnd.hpp"
+#include "support/localInstants.hpp"
 #include "system/catchUp.hpp"
-
-namespace {
-
-constexpr std::int64_t second = 1'000'000'000;
-constexpr std::int64_t day = 86400 * second;
-constexpr std::int64_t someDay = 20'000 * day;  // local midnight of a day
-
-// A local date and time: days after someDay, and a time of day in milliseconds.
-std::int64_t at(int days, int hours, int minutes, int seconds, int milliseconds = 0) {
-  return someDay + days * day +
-         ((hours * 3600LL + minutes * 60 + seconds) * 1000 + milliseconds) * 1'000'000;
-}
-
-}  // namespace
 
 TEST(CatchUp, FindsTheOccurrenceThatTwoReadsLieAroundAndHowLateTheLaterIs) {
   struct Case {

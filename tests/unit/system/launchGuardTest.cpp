@@ -43,17 +43,6 @@ TEST(LaunchGuard, WithholdsALaunchOnlyWhileBothClocksSayLessThanThreeHours) {
   }
 }
 
-TEST(LaunchGuard, WithholdsNothingAfterALoadAndTheLaunchJustNotedAfterwards) {
-  forgetLaunch();
-  EXPECT_FALSE(lastLaunch().has_value());
-  EXPECT_FALSE(launchedLately());
-  noteLaunch();
-  ASSERT_TRUE(lastLaunch().has_value());
-  EXPECT_TRUE(launchedLately());
-  forgetLaunch();
-  EXPECT_FALSE(launchedLately());
-}
-
 TEST(LaunchGuard, ReadsTheBootTimeClockAndTheWallClockInEpochSeconds) {
   timespec boot{};
   clock_gettime(CLOCK_BOOTTIME, &boot);
