@@ -1,8 +1,8 @@
 // The event under changes of the wall clock, read back from the record of runs: a clock stepped
 // back over the event's second and the repeated autumn hour run it once; a forward step, a stop
 // over the second and the hour skipped in spring miss it, or run it late with TARNWICK_CATCH_UP;
-// a daily event runs once each day. The wall clock is stepped through libfaketime while the
-// boot-time clock stays real.
+// a daily event runs once each day, and a schedule saved anew soon after a launch runs at its new
+// time. The wall clock is stepped through libfaketime while the boot-time clock stays real.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/steppedClock.hpp"
+#include "support/terminalKeys.hpp"
 #include "support/timerRun.hpp"
 
 namespace {
@@ -46,9 +48,10 @@ class ClockChange : public ::testing::Test {
  protected:
   void writeSchedule(const std::string& eventTime, const std::string& cycle = "Y") {
     writeFileBytes(folder / "tarnwick.cfg",
-                   scheduleFileText(
-                       {eventTime, "date '+%F %T %z' >> " + (folder / "runs.txt"), "C:\\", cycle}));
+                   scheduleFileText({eventTime, command(), "C:\\", cycle}));
   }
+
+  std::string command() const { return "date '+%F %T %z' >> " + (folder / "runs.txt"); }
 
   ProgramSetup timer(const std::string& zone, const std::string& localStart,
                      const Environment& more = {}, bool later = false) {
@@ -311,4 +314,32 @@ TEST_F(ClockChange, ADailyEventAtMidnightRunsOnceOnEachOfTwoDays) {
   ASSERT_EQ(ran.size(), 2u);
   EXPECT_EQ(ran[0].substr(0, 19), "2026-06-02 00:00:00");
   EXPECT_EQ(ran[1].substr(0, 19), "2026-06-03 00:00:00");
+}
+
+TEST_F(ClockChange, AScheduleSavedAnewSoonAfterALaunchRunsAtItsNewTime) {
+  writeSchedule("12:00:00");
+  PtyProgram program(timer("UTC", "2026-06-01 11:59:58"));
+  ASSERT_TRUE(waitForRecord(program, "command_end"));
+  program.send(terminalKeys::f1);
+  typeNewSchedule(program, Schedule{"12:30:00", command(), "C:\\", "Y"});
+  answerPrompt(program, "Is this correct", "");
+  ASSERT_TRUE(program.waitForText("Time For Scheduled Event 12:30:00"));
+  // On to two seconds before the new time, well within 3 hours of the launch.
+  long long before = epochOfLocalTime("UTC", "2026-06-01 12:29:58");
+  clock->step(before - static_cast<long long>(clock->now()));
+  ASSERT_TRUE(program.waitFor(
+      [&] { return recordsOf("command_end").size() >= 2 || !recordsOf("withheld").empty(); },
+      "the second launch's command end, or a withheld launch"));
+  endTimer(program);
+
+  EXPECT_EQ(kindsOf(records()), "launch command_end launch command_end end ");
+  std::vector<Json> launches = recordsOf("launch");
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1]["event_time"], "12:30:00");
+  EXPECT_FALSE(launches[1].contains("late_seconds"));  // at its time, not caught up
+  std::vector<std::string> ran = runs();
+  ASSERT_EQ(ran.size(), 2u);
+  // From half a second before the new time's full second.
+  std::string started = ran[1].substr(0, 19);
+  EXPECT_TRUE(started == "2026-06-01 12:29:59" || started == "2026-06-01 12:30:00") << ran[1];
 }
