@@ -9,6 +9,7 @@
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
 #include "console/textScreen.hpp"
+#include "scheduler/occurrence.hpp"
 
 namespace {
 
@@ -17,27 +18,24 @@ Text clockText;
 Text eventTime = "13:30:30";
 KeyCode keyText;
 KeyCode keyF1;
-bool launchedThisOccurrence = false;
 volatile float delayCounter = 0;
 
 // One place as the main cycle performs it, up to its delay: clear, place the cursor, read the
-// clock, compare it with the event time, three lines, one look at the keyboard. The console is a
-// pseudo-terminal of the benchmark's own, so frames are drawn and the terminal is asked for keys
-// at the pace the program sets for them.
+// clock, ask the occurrence what the event does, three lines, one look at the keyboard. The console
+// is a pseudo-terminal of the benchmark's own, so frames are drawn and the terminal is asked for
+// keys at the pace the program sets for them.
 void placeWithoutDelay(benchmark::State& state) {
   BenchConsole console;
   keyF1 = join(oneCharacter(0), oneCharacter(59));
+  loadOccurrence(eventTime, 0);
   std::int16_t row = 1;
   std::int16_t column = 5;
   for (auto _ : state) {
     clearScreen();
     moveCursor(row, column);
     clockText = timeOfDayText();
-    if (clockText == eventTime) {
-      if (!launchedThisOccurrence) launchedThisOccurrence = true;  // the launch is measured apart
-    } else {
-      launchedThisOccurrence = false;
-    }
+    // What it asks for is not done: the launch is measured apart.
+    benchmark::DoNotOptimize(occurrenceAtPlace(clockText, lastClockRead().localNanoseconds));
     printText(" Current time ");
     printLine(clockText);
     printText("                    Time For Scheduled Event ");
