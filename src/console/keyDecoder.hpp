@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
+
 // A key as the PC's keyboard gives it: a character code and a scan code. Character 0 with a scan
 // code is an extended key; both 0 is the break key's code.
 struct BiosKey {
@@ -12,6 +14,11 @@ struct BiosKey {
   std::uint8_t scanCode = 0;
   bool operator==(const BiosKey&) const = default;
 };
+
+// A key as the keyboard gives it (pollKey, waitKey) and the line editor takes it: empty for no
+// key, one character for an ordinary key, NUL and the scan code for an extended key; NUL NUL from
+// waitKey for the break key.
+using KeyCode = Text;
 
 // Whether a typed line takes the code as a character: the codes 32..255, and the control codes
 // that are no editing command (Ctrl+A, Ctrl+D, Ctrl+O, Ctrl+P, Ctrl+Q, Ctrl+S, Ctrl+V to Ctrl+Z).

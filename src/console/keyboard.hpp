@@ -2,12 +2,7 @@
 #include <chrono>
 #include <optional>
 
-#include "base/text.hpp"
 #include "console/keyDecoder.hpp"
-
-// The text that pollKey and waitKey give: empty for no key, one character for an ordinary key,
-// NUL and the scan code for an extended key; NUL NUL from waitKey for the break key.
-using KeyCode = Text;
 
 // Takes at most one waiting key, without waiting (when standard input is the console).
 KeyCode pollKey();

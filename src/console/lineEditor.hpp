@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "base/text.hpp"
-#include "console/keyboard.hpp"
+#include "console/keyDecoder.hpp"
 
 inline constexpr std::size_t maxLineLength = 255;
 
