@@ -42,22 +42,22 @@ void startNextPiece(LineDisplay& display) {
   display.pieceRows.push_back(screen.cursorRow);
 }
 
-struct Cell {
+struct LineCell {
   std::size_t piece;
   int column;
 };
 
 // The piece and column of the cell that holds the line's character at `index`.
-Cell cellOf(const LineDisplay& display, std::size_t index) {
+LineCell cellOf(const LineDisplay& display, std::size_t index) {
   std::size_t width = textScreen().screenColumns;
   std::size_t offset = static_cast<std::size_t>(display.startColumn - 1) + index;
-  return Cell{offset / width, static_cast<int>(offset % width) + 1};
+  return LineCell{offset / width, static_cast<int>(offset % width) + 1};
 }
 
 // Puts the cursor onto the cell of `index`, making the row for it when the line has not reached
 // that row before.
 void moveToCell(LineDisplay& display, std::size_t index) {
-  Cell cell = cellOf(display, index);
+  LineCell cell = cellOf(display, index);
   while (cell.piece >= display.pieceRows.size()) startNextPiece(display);
   placeCursor(display.pieceRows[cell.piece], cell.column);
 }
@@ -105,20 +105,20 @@ void endLineOnDisplay() {
 constexpr std::size_t keyGroupSize = 16;
 
 // One entry of a line, from the start place to Enter.
-struct Entry {
+struct LineEntry {
   void (*beforeKeyWait)();  // none, or called before each wait for a console key
   LineEditor editor;
   std::optional<LineDisplay> display;  // none when neither standard input nor output is the console
   KeyCode pendingKey;                  // a key taken while gathering a group, not yet dealt with
 };
 
-void show(Entry& entry) {
+void show(LineEntry& entry) {
   if (entry.display) showLine(*entry.display, entry.editor);
 }
 
 // The next key from the console: the cursor is shown in the mode's shape while the entry waits,
 // at once, and hidden again at once when the key has come.
-KeyCode nextConsoleKey(Entry& entry) {
+KeyCode nextConsoleKey(LineEntry& entry) {
   if (!entry.pendingKey.empty()) return std::exchange(entry.pendingKey, KeyCode{});
   showCursor(entry.editor.insertMode ? CursorShape::insert : CursorShape::normal);
   renderFrame();
@@ -131,7 +131,7 @@ KeyCode nextConsoleKey(Entry& entry) {
 
 // The character keys that wait behind the first one, up to a group's size. A key of another kind
 // stays for the next turn.
-Text gatherWaitingCharacters(Entry& entry, const KeyCode& first) {
+Text gatherWaitingCharacters(LineEntry& entry, const KeyCode& first) {
   Text group = first;
   while (group.size() < keyGroupSize) {
     KeyCode next = takeWaitingKey();
@@ -146,7 +146,7 @@ Text gatherWaitingCharacters(Entry& entry, const KeyCode& first) {
 }
 
 // Deals with one key, or with a group of waiting character keys, from the console.
-EditOutcome nextConsoleEdit(Entry& entry) {
+EditOutcome nextConsoleEdit(LineEntry& entry) {
   KeyCode key = nextConsoleKey(entry);
   if (isTypedCharacter(key))
     return typeCharacters(entry.editor, gatherWaitingCharacters(entry, key));
@@ -155,7 +155,7 @@ EditOutcome nextConsoleEdit(Entry& entry) {
 
 // Redirected standard input: each byte is the key of that code, and a SIGINT the break key. At
 // its end the entry fails. The screen shows the line as it stands while the read waits.
-EditOutcome nextRedirectedEdit(Entry& entry) {
+EditOutcome nextRedirectedEdit(LineEntry& entry) {
   KeyCode key = readInputKey();
   if (key.empty()) {
     entry.editor.position = entry.editor.line.size();
@@ -168,7 +168,7 @@ EditOutcome nextRedirectedEdit(Entry& entry) {
 // Lets the user type and edit a line until Enter, and gives the whole line.
 Text editLine(void (*beforeKeyWait)()) {
   const ConsoleSetup& setup = consoleSetup();
-  Entry entry{beforeKeyWait, {}, std::nullopt, {}};
+  LineEntry entry{beforeKeyWait, {}, std::nullopt, {}};
   if (setup.inputIsConsole || setup.outputIsConsole) entry.display = startLineDisplay();
   for (;;) {
     EditOutcome outcome = setup.inputIsConsole ? nextConsoleEdit(entry) : nextRedirectedEdit(entry);
