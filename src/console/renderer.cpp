@@ -249,11 +249,11 @@ struct RendererState {
   double bellCredit = bellBurst;
   long long bellCreditTime = 0;
   bool eraseTerminal = false;  // after a resize: the whole terminal erased before the repaint
+  bool frameStarted = false;   // the frame under way has its first byte
 };
 
 RendererState state;
 std::string frame;  // kept between frames, so that its buffer is reused
-bool frameStarted = false;
 
 long long monotonicNow() {
   timespec now{};
@@ -284,8 +284,8 @@ void dropModelChanges() {
 // Before the first byte of a frame: the cursor hidden while cells are painted, and plain
 // attributes for what is painted and erased.
 void startOutput() {
-  if (frameStarted) return;
-  frameStarted = true;
+  if (state.frameStarted) return;
+  state.frameStarted = true;
   if (state.cursorVisibility != CursorVisibility::hidden) {
     appendCursorVisibleIfTaken(frame, false);
     state.cursorVisibility = CursorVisibility::hidden;
@@ -417,7 +417,7 @@ void drawFrame(long long now) {
   state.haveFrameTime = true;
   state.frameTime = now;
   frame.clear();
-  frameStarted = false;
+  state.frameStarted = false;
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
   int bells = screen.bellsSinceFrame > 0 ? bellsToRing(screen.bellsSinceFrame, now) : 0;
   dropModelChanges();
@@ -529,5 +529,4 @@ void writeConsoleDirect(std::string_view bytes) {
 void startRenderer() {
   state = RendererState{};
   frame.clear();
-  frameStarted = false;
 }
