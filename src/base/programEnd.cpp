@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/text.hpp"
+
 namespace {
 
 // The texts that the end shows, by code: an ordinary error n has the text of 1000h + n, or
@@ -65,7 +67,6 @@ constexpr Message messages[] = {
     {0x9804, "Far heap corrupt"},
 };
 
-constexpr const char* lineEndBytes = "\r\n";
 // The module name that the fatal report prints.
 constexpr const char* moduleName = "TARNWIK1";
 

@@ -12,6 +12,10 @@ using Text = std::string;
 
 inline constexpr std::size_t maxTextLength = 32767;
 
+// The bytes that end a line wherever the program writes one: on the console and on redirected
+// output, in the schedule file, in the end's reports and in the interpreter's own output.
+inline constexpr const char* lineEndBytes = "\r\n";
+
 // The code of one character, 0..255.
 inline unsigned codeAt(const Text& text, std::size_t index) {
   return static_cast<unsigned char>(text[index]);

@@ -15,6 +15,7 @@
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
+#include "base/text.hpp"
 #include "console/terminal.hpp"
 #include "console/terminalSequences.hpp"
 #include "console/textScreen.hpp"
@@ -518,9 +519,10 @@ void writeConsoleDirect(std::string_view bytes) {
   writeStandardOutput(bytes);
   flushStandardOutput();
   noteDirectOutput();
+  std::string_view lineEnd = lineEndBytes;
   int lineEnds = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
-       at = bytes.find("\r\n", at + 2)) {
+  for (std::size_t at = bytes.find(lineEnd); at != std::string_view::npos;
+       at = bytes.find(lineEnd, at + lineEnd.size())) {
     ++lineEnds;
   }
   followDirectLineEnds(lineEnds);

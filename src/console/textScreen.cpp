@@ -187,7 +187,7 @@ std::uint8_t clampedTo(int value, int last) {
 constexpr int columnCountLimit = 1 << 20;  // only the comparison with the row width matters
 
 void streamLineEnd() {
-  writeStandardOutput("\r\n");
+  writeStandardOutput(lineEndBytes);
   screen.redirectedColumn = 0;
 }
 

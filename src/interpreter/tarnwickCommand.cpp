@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* lineEnd = "\r\n";
 constexpr const char* shellPath = "/bin/sh";
 constexpr int cannotRun = 127;
 
@@ -45,7 +44,7 @@ struct DriveCommandResult {
 bool isMapped(int drive) { return drive >= 0 && drive < 26 && !drives().hostRoot[drive].empty(); }
 
 DriveCommandResult failure(const char* message) {
-  return {false, {}, std::string(message) + lineEnd};
+  return {false, {}, std::string(message) + lineEndBytes};
 }
 
 // The current directory of a drive, in the terminal's characters: "C:\TELIX".
@@ -57,7 +56,7 @@ DriveCommandResult changeDirectoryCommand(const Text& path) {
   int drive = driveOfPath(path);
   if (!isMapped(drive)) return failure("Invalid drive specification");
   bool namesOnlyDrive = path.size() == 2 && path[1] == ':';
-  if (path.empty() || namesOnlyDrive) return {true, shownDirectory(drive) + lineEnd, {}};
+  if (path.empty() || namesOnlyDrive) return {true, shownDirectory(drive) + lineEndBytes, {}};
   try {
     changeDriveDirectory(path);
   } catch (const RuntimeError&) {
@@ -78,7 +77,7 @@ DriveCommandResult selectDriveCommand(char letter) {
 // directory.
 
 void reportCannotRun(int failure) {
-  writeError(std::string("Cannot run ") + shellPath + ": " + std::strerror(failure) + lineEnd);
+  writeError(std::string("Cannot run ") + shellPath + ": " + std::strerror(failure) + lineEndBytes);
 }
 
 // Ignores a signal while it lives; the disposition found is put back.
@@ -116,7 +115,7 @@ void runHostCommand(const std::string& hostLine) {
 // become it.
 int becomeHostCommand(const std::string& hostLine) {
   if (chdir(currentHostDirectory().c_str()) != 0) {
-    writeError(std::string("Invalid directory") + lineEnd);
+    writeError(std::string("Invalid directory") + lineEndBytes);
     return 1;
   }
   const char* arguments[] = {"sh", "-c", hostLine.c_str(), nullptr};
@@ -237,16 +236,16 @@ int interactiveSession() {
     writeOutput(shownDirectory(drives().currentDrive) + ">");
     LineRead read = readLine(line);
     if (read == LineRead::interrupt) {
-      writeOutput(lineEnd);
+      writeOutput(lineEndBytes);
       continue;
     }
     if (read == LineRead::end) {
-      writeOutput(lineEnd);
+      writeOutput(lineEndBytes);
       return 0;
     }
     // A line typed on the terminal is UTF-8; input that is not the terminal is echoed behind the
     // prompt, so that its output reads as a session.
-    if (!fromTerminal) writeOutput(line + lineEnd);
+    if (!fromTerminal) writeOutput(line + lineEndBytes);
     bool exact = false;
     Text dosLine = dosTextOf(line, &exact);
     if (!performCommandLine(exact ? dosLine : Text(line), line, exitCode)) return 0;
@@ -271,7 +270,7 @@ Text commandOf(const char* argument) {
 int main(int argumentCount, char** arguments) {
   try {
     if (argumentCount > 2 || (argumentCount == 2 && !isOneCommand(arguments[1]))) {
-      writeError(std::string("Usage: tarnwick-command [/C command]") + lineEnd);
+      writeError(std::string("Usage: tarnwick-command [/C command]") + lineEndBytes);
       return 1;
     }
     // Without a drive table from the timer the drives start as the timer's do.

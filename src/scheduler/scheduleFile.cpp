@@ -153,7 +153,7 @@ void writeTextLine(int channel, const Text& text, CallSite site) {
     if (writing.mode == ChannelMode::closed) throwError(badFileNameOrNumber);
     if (writing.mode == ChannelMode::reading) throwError(badFileMode);
     writing.pending += text;
-    writing.pending += "\r\n";
+    writing.pending += lineEndBytes;
     if (writing.pending.size() >= pendingLimit) flushPending(writing);
   });
 }

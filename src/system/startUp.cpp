@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr const char* lineEndBytes = "\r\n";
-
 // A standard descriptor that is closed at start would be taken by the next file the program
 // opens: each is opened on /dev/null instead, so that a closed input is an input at its end and a
 // closed output swallows what is written to it.
