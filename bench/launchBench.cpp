@@ -18,8 +18,8 @@
 
 #include "base/errorTrap.hpp"
 #include "benchConsole.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/terminal.hpp"
-#include "console/textScreen.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
 #include "system/hostProgram.hpp"

@@ -8,6 +8,7 @@
 #include "benchConsole.hpp"
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/occurrence.hpp"
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"

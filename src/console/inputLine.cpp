@@ -13,6 +13,7 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "console/lineEditor.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"

@@ -16,6 +16,7 @@
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
 #include "base/text.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/terminal.hpp"
 #include "console/terminalSequences.hpp"
 #include "console/textScreen.hpp"

@@ -1,16 +1,14 @@
 // The screen model: the cells, the cursor and the scroll region of the one console screen, changed
 // by the screen's operations by the rules of the PC's text screen, with the rows, scrolls and bells
-// marked for the renderer's next frame; on redirected standard output the same operations write
-// bytes instead. Nothing here writes to the terminal.
+// marked for the renderer's next frame. Nothing here writes a byte: the renderer shows the model,
+// and output that bypasses it on a redirected standard output is redirectedOutput's.
 
 #include "console/textScreen.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "base/errorTrap.hpp"
-#include "console/terminal.hpp"
 
 namespace {
 
@@ -19,10 +17,6 @@ TextScreen screen;
 constexpr int tabWidth = 8;
 constexpr int scrollCountLimit = 1 << 20;  // far beyond any frame's needs; keeps the count bounded
 constexpr int bellCountLimit = 1 << 20;    // the same for the bells
-
-int echoes = 0;
-
-bool outputOnScreen() { return consoleSetup().outputIsConsole || echoes > 0; }
 
 ScreenCell* rowStart(int row) { return &screen.cell(row, 1); }
 
@@ -98,7 +92,7 @@ void showCode(std::uint8_t code) {
 void writeOnScreen(std::uint8_t code) {
   int columns = screen.screenColumns;
   switch (code) {
-    case 7: soundBell(); break;
+    case 7: markBell(); break;
     case 9:
       do showCode(32);
       while ((screen.cursorColumn - 1) % tabWidth != 0);
@@ -159,7 +153,7 @@ std::size_t storeInRow(const Text& text, std::size_t from) {
   return at;
 }
 
-void writeTextOnScreen(const Text& text) {
+void writeCodes(const Text& text) {
   std::size_t at = 0;
   while (at < text.size()) {
     at = storeInRow(text, at);
@@ -169,65 +163,15 @@ void writeTextOnScreen(const Text& text) {
 
 // A text that does not fit in the rest of the row starts on the next one, unless the cursor
 // stands on column 1 already.
-void printOnScreen(const Text& text) {
+void printCodes(const Text& text) {
   if (text.empty()) return;
   int left = std::max(0, screen.screenColumns - screen.cursorColumn + 1);
   if (text.size() > static_cast<std::size_t>(left) && screen.cursorColumn != 1) advanceLine();
-  writeTextOnScreen(text);
+  writeCodes(text);
 }
 
 std::uint8_t clampedTo(int value, int last) {
   return static_cast<std::uint8_t>(std::clamp(value, 1, last));
-}
-
-// The screen's writing when standard output is not the console: the codes go to standard output
-// as bytes, each unchanged except that a line end (10 or 13) is written as 13 10. The model is not
-// touched; redirectedColumn counts the bytes written since the last line end, for the fit check of
-// printText.
-constexpr int columnCountLimit = 1 << 20;  // only the comparison with the row width matters
-
-void streamLineEnd() {
-  writeStandardOutput(lineEndBytes);
-  screen.redirectedColumn = 0;
-}
-
-void streamBytes(std::string_view bytes) {
-  writeStandardOutput(bytes);
-  std::size_t column = static_cast<std::size_t>(screen.redirectedColumn) + bytes.size();
-  screen.redirectedColumn = static_cast<int>(std::min<std::size_t>(column, columnCountLimit));
-}
-
-bool isLineEnd(char code) { return code == 10 || code == 13; }
-
-void writeTextToStream(const Text& text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    auto run =
-        static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isLineEnd) - rest.begin());
-    if (run > 0) streamBytes(rest.substr(0, run));
-    if (run == rest.size()) break;
-    streamLineEnd();
-    rest.remove_prefix(run + 1);
-  }
-}
-
-// The controls other than the line ends (bell, tab, cursor moves, clearing) have no meaning in a
-// byte stream of their own: they are written unchanged and count as a column, like any other byte.
-void writeCodeToStream(std::uint8_t code) {
-  if (isLineEnd(static_cast<char>(code))) {
-    streamLineEnd();
-    return;
-  }
-  char byte = static_cast<char>(code);
-  streamBytes(std::string_view(&byte, 1));
-}
-
-void printToStream(const Text& text) {
-  if (text.empty()) return;
-  int column = screen.redirectedColumn;
-  int left = std::max(0, screen.screenColumns - column);
-  if (text.size() > static_cast<std::size_t>(left) && column != 0) streamLineEnd();
-  writeTextToStream(text);
 }
 
 // The marks of cells and scrolls; the bells stay for the next frame.
@@ -268,58 +212,28 @@ void moveCursor(std::int16_t row, std::int16_t column, CallSite site) {
   });
 }
 
-void printText(const Text& text) {
-  if (!outputOnScreen()) {
-    printToStream(text);
-    return;
-  }
+void printTextOnScreen(const Text& text) {
   beginDisplayWork();
-  printOnScreen(text);
+  printCodes(text);
 }
 
-void printLine(const Text& text) {
-  printText(text);
-  lineEnd();
-}
-
-// On a redirected output a line end is the bytes 13 10, as the codes 10 and 13 are.
-void lineEnd() {
-  if (!outputOnScreen()) {
-    writeCodeToStream(13);
-    return;
-  }
+void lineEndOnScreen() {
   beginDisplayWork();
   advanceLine();
 }
 
-void writeCharacter(std::uint8_t code) {
-  if (!outputOnScreen()) {
-    writeCodeToStream(code);
-    return;
-  }
+void writeCharacterOnScreen(std::uint8_t code) {
   beginDisplayWork();
   writeOnScreen(code);
 }
 
-void writeText(const Text& text) {
-  if (!outputOnScreen()) {
-    writeTextToStream(text);
-    return;
-  }
+void writeTextOnScreen(const Text& text) {
   beginDisplayWork();
-  writeTextOnScreen(text);
+  writeCodes(text);
 }
 
-// On the console the bell is counted for the next frame to ring, so that a schedule full of bells
-// cannot flood the terminal; a redirected standard output gets it as a byte, in order with the
-// rest.
-void soundBell() {
-  if (consoleSetup().outputIsConsole) {
-    if (screen.bellsSinceFrame < bellCountLimit) ++screen.bellsSinceFrame;
-    return;
-  }
-  writeStandardOutput("\a");
-  flushStandardOutput();
+void markBell() {
+  if (screen.bellsSinceFrame < bellCountLimit) ++screen.bellsSinceFrame;
 }
 
 void showCursor(CursorShape shape) {
@@ -345,21 +259,11 @@ void placeCursor(int row, int column) {
   screen.cursorColumn = static_cast<std::uint8_t>(column);
 }
 
-void followDirectLineEnds(int count) {
-  for (int line = 0; line < count; ++line) {
-    if (outputOnScreen()) {
-      advanceLine();
-    } else {
-      screen.redirectedColumn = 0;
-    }
-  }
+void followDirectLineEndsOnScreen(int count) {
+  for (int line = 0; line < count; ++line) advanceLine();
 }
 
 void clearChangeMarks() {
   clearRowMarks();
   screen.bellsSinceFrame = 0;
 }
-
-ScreenEcho::ScreenEcho() { ++echoes; }
-
-ScreenEcho::~ScreenEcho() { --echoes; }

@@ -42,8 +42,7 @@ struct TextScreen {
   std::array<ScreenCell, maxScreenColumns * maxScreenRows> cells{};
   std::array<bool, maxScreenRows> rowChanged{};  // rows written since the last frame
   int scrollsSinceFrame = 0;                     // region scrolls since the last frame
-  int bellsSinceFrame = 0;   // bells sounded on the console since the last frame
-  int redirectedColumn = 0;  // redirected output: columns written since the last line end
+  int bellsSinceFrame = 0;  // bells sounded on the console since the last frame
 
   ScreenCell& cell(int row, int column) {
     return cells[(row - 1) * maxScreenColumns + (column - 1)];
@@ -61,10 +60,9 @@ const TextScreen& textScreen();
 void startScreen(int cursorRow, int cursorColumn);
 
 // Every operation below that writes or moves the cursor leaves it hidden, and the first one that
-// touches the screen does the scroll that a cursor found on row H owes. printText, printLine,
-// lineEnd, writeCharacter and writeText act on the model when standard output is the console (or a
-// ScreenEcho stands); otherwise their codes go to standard output as bytes, a line end (10 or 13)
-// as 13 10, and the model stays as it was.
+// touches the screen does the scroll that a cursor found on row H owes. The writes below act on
+// the model alone: the program writes through printText, lineEnd, writeCharacter and writeText
+// (redirectedOutput), which come here while what is written goes to the screen.
 
 // Blanks the scroll region and row H in fillAttribute, and puts the cursor at the region's top
 // left.
@@ -73,30 +71,25 @@ void clearScreen();
 // The cursor to a row and a column of the screen; error 5 (illegal function call) outside it.
 void moveCursor(std::int16_t row, std::int16_t column, CallSite site = CallSite::current());
 
-// Writes the text as writeText does, but first ends the line when the text does not fit in the
-// rest of the row and the cursor does not stand on column 1 (on redirected output: when it does
-// not fit in the row's width after the bytes written since the last line end).
-void printText(const Text& text);
-
-// printText, then lineEnd.
-void printLine(const Text& text);
+// Writes the text as writeTextOnScreen does, but first ends the line when the text does not fit in
+// the rest of the row and the cursor does not stand on column 1.
+void printTextOnScreen(const Text& text);
 
 // The cursor to column 1 of the next row; on the region's bottom row, and on row H, the region
 // scrolls up instead.
-void lineEnd();
+void lineEndOnScreen();
 
 // One code by the screen's rule: the controls act (7 the bell, 9 a tab to the next eighth column,
 // 10 and 13 a line end, 11 the cursor home, 12 the region cleared and the cursor home, 28 to 31 the
 // cursor right, left, up and down); every other code is shown where the cursor stands, which moves
 // right; a code behind the last column goes to the start of the next row.
-void writeCharacter(std::uint8_t code);
+void writeCharacterOnScreen(std::uint8_t code);
 
-// The codes of the text, each as writeCharacter writes it, wherever the cursor stands.
-void writeText(const Text& text);
+// The codes of the text, each as writeCharacterOnScreen writes it, wherever the cursor stands.
+void writeTextOnScreen(const Text& text);
 
-// On the console the bell is counted for the next frame (bellsSinceFrame); on redirected output it
-// is the byte 7, written at once.
-void soundBell();
+// A bell, counted for the next frame to ring (bellsSinceFrame).
+void markBell();
 
 // The cursor shown in the shape, at the model's cursor, from the next frame on; the callers that
 // need it on the terminal at once ask the renderer for that frame.
@@ -110,23 +103,13 @@ void hideCursor();
 // screen (a caller without a report passes the model's own cursor).
 void takeOverCursor(int row, int column);
 
-// The line editor's echo: while one stands, writing goes to the screen even when standard output
-// is redirected, as typing shows where it is typed.
-struct ScreenEcho {
-  ScreenEcho();
-  ~ScreenEcho();
-  ScreenEcho(const ScreenEcho&) = delete;
-  ScreenEcho& operator=(const ScreenEcho&) = delete;
-};
-
 // Puts the cursor at a place without the checks and the first use of moveCursor, as line input
 // does within the line it shows.
 void placeCursor(int row, int column);
 
-// Output went straight to standard output, past the model (writeConsoleDirect), with `count` line
-// ends: the model's cursor moves down a row for each (on redirected output the column count of
-// printText starts afresh).
-void followDirectLineEnds(int count);
+// Output went straight to the console, past the model (writeConsoleDirect), with `count` line
+// ends: the model's cursor moves down a row for each.
+void followDirectLineEndsOnScreen(int count);
 
 // The renderer has drawn the model: the change marks (the bells too) start afresh.
 void clearChangeMarks();

@@ -14,6 +14,7 @@
 #include "base/text.hpp"
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/occurrence.hpp"
 #include "scheduler/scheduleFile.hpp"

@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "console/clock.hpp"
 #include "console/inputLine.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/recordReader.hpp"
 #include "scheduler/scheduleFile.hpp"

@@ -15,6 +15,7 @@
 #include "base/signals.hpp"
 #include "base/text.hpp"
 #include "console/keyboard.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
@@ -70,6 +71,7 @@ void startConsole() {
     }
   }
   startScreen(row, column);
+  startRedirectedOutput();
 }
 
 // The busy pause of the key prompt: 200 x 1000 empty steps.

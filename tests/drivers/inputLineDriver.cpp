@@ -6,6 +6,7 @@
 
 #include "base/programEnd.hpp"
 #include "console/inputLine.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "system/startUp.hpp"

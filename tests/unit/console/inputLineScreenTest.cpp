@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/inputLine.hpp"
+#include "console/redirectedOutput.hpp"
 #include "support/lineInputFeed.hpp"
 
 namespace {

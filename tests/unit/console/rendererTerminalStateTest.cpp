@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/keyboard.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/textScreen.hpp"
 #include "support/freshScreen.hpp"

@@ -15,6 +15,7 @@
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
+#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
@@ -361,6 +362,7 @@ class RedirectedOutputTest : public TextScreenTest {
   void SetUp() override {
     TextScreenTest::SetUp();
     startTerminal(-1, ConsoleSetup{});
+    startRedirectedOutput();
     output.emplace();
   }
   void TearDown() override { output.reset(); }
@@ -387,13 +389,13 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
 
 TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
   printText(std::string(70, 'a'));
-  EXPECT_EQ(textScreen().redirectedColumn, 70);
+  EXPECT_EQ(redirectedColumn(), 70);
   printText(std::string(10, 'b'));
-  EXPECT_EQ(textScreen().redirectedColumn, 80);
+  EXPECT_EQ(redirectedColumn(), 80);
   printText("c");
-  EXPECT_EQ(textScreen().redirectedColumn, 1);
+  EXPECT_EQ(redirectedColumn(), 1);
   printText(std::string(100, 'd'));
-  EXPECT_EQ(textScreen().redirectedColumn, 100) << "no wrapping in a stream";
+  EXPECT_EQ(redirectedColumn(), 100) << "no wrapping in a stream";
   printText("e");
   printText(" f");
   EXPECT_EQ(written(), std::string(70, 'a') + std::string(10, 'b') + "\r\nc\r\n" +
