@@ -23,16 +23,15 @@ class ConsoleOutputTest : public ::testing::Test {
   FreshScreen freshScreen;
 };
 
-TEST_F(ConsoleOutputTest, TheBellLeavesTheModelAlone) {
+TEST_F(ConsoleOutputTest, BellsAreCountedForTheFrameWithoutWritingOrMovingTheCursor) {
   clearScreen();
   moveCursor(3, 4);
   printText("a");
-  TextScreen before = textScreen();
+  auto cellsBefore = textScreen().cells;
   soundBell();
   printText(std::string("\a"));
-  before.cursorShown = textScreen().cursorShown;
-  before.rowChanged = textScreen().rowChanged;
-  EXPECT_EQ(textScreen().cells, before.cells);
+  EXPECT_EQ(textScreen().bellsSinceFrame, 2);
+  EXPECT_EQ(textScreen().cells, cellsBefore);
   EXPECT_EQ(cursor(), Position(3, 5));
 }
 
