@@ -285,10 +285,11 @@ TEST(KeyDecoder, CursorReportsWhenOneIsExpected) {
   ASSERT_TRUE(decoded.report);
   EXPECT_EQ(decoded.report->row, 5);
 
-  // A row or a column of 0 is no position: that sequence is no report, and the next one is.
-  for (const char* zero : {"\033[0;5R", "\033[5;0R"}) {
-    SCOPED_TRACE(printable(zero));
-    decoded = decodeReads({std::string(zero) + "\033[3;4R"}, false, true);
+  // A row or a column of 0 is no position, nor is a report in DEC's private form (the answer to
+  // another question, whose marker is no digit): that sequence is no report, and the next one is.
+  for (const char* noPosition : {"\033[0;5R", "\033[5;0R", "\033[?5;10R"}) {
+    SCOPED_TRACE(printable(noPosition));
+    decoded = decodeReads({std::string(noPosition) + "\033[3;4R"}, false, true);
     EXPECT_EQ(decoded.keys.size(), 1u);
     ASSERT_TRUE(decoded.report);
     EXPECT_EQ(decoded.report->row, 3);
