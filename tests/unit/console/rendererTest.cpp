@@ -19,6 +19,7 @@
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
+#include "support/capturedOutput.hpp"
 #include "support/emulatedScreen.hpp"
 #include "support/freshScreen.hpp"
 
@@ -419,6 +420,26 @@ TEST_F(RendererTest, AfterDirectOutputFramesPaintNothing) {
   EXPECT_EQ(probe.frame(), "");
   renderLastFrame();
   EXPECT_EQ(probe.take(), "\033[0 q\033[?25h");
+}
+
+// A report written past the model at the bottom: the terminal scrolled the whole screen for it,
+// the model only its region. The last frame leaves it where the terminal put it, just above the
+// cursor, where the shell goes on.
+TEST_F(RendererTest, AReportAtTheBottomStaysJustAboveTheCursorThatTheShellTakes) {
+  TerminalProbe probe(25, 80);
+  CapturedOutput output;  // direct output goes to standard output, not to the probe
+  startCleared();
+  for (int row = 1; row <= 24; ++row) printAt(row, 1, "dialog line " + std::to_string(row));
+  probe.frame();
+  writeConsoleDirect("\r\nDisk full\r\n");
+  probe.take();
+  probe.feed(output.text());
+  renderLastFrame();
+  probe.take();
+  EXPECT_EQ(probe.text(23, 1, 14), U"dialog line 24");
+  EXPECT_EQ(probe.text(24, 1, 10), U"Disk full ");
+  EXPECT_EQ(probe.cursor(), std::make_pair(25, 1));
+  EXPECT_TRUE(probe.cursorVisible);
 }
 
 TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
