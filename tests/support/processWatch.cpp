@@ -228,12 +228,17 @@ bool InputWaitWatch::settled(std::size_t outputSoFar) {
     if (!activity.waitsForInput) waiting = false;
     counts.emplace_back(activity.thread, activity.switches);
   }
-  if (!waiting || counts.empty() || counts != switches || outputSoFar != output) {
-    switches = counts;
-    output = outputSoFar;
-    stillSince = waiting && !counts.empty() ? std::optional(now) : std::nullopt;
-    return false;
+  // The still period begins at the first look that finds the whole tree waiting, whether or not
+  // a count changed since the look before: a thread's state and its switches are read one file
+  // after the other, so one that fell asleep between the reads was seen running with the switch
+  // of its sleep counted already, and its sleep changes no count afterwards.
+  if (!waiting || counts.empty()) {
+    stillSince.reset();
+  } else if (!stillSince || counts != switches || outputSoFar != output) {
+    stillSince = now;
   }
+  switches = std::move(counts);
+  output = outputSoFar;
   return stillSince && now - *stillSince >= window;
 }
 
