@@ -77,6 +77,18 @@ void onStop(int number) {
   errno = savedErrno;
 }
 
+// The settings of raw mode: no echo, no line discipline, no signal keys, no flow control.
+termios rawSettings(termios raw) {
+  raw.c_iflag &= static_cast<tcflag_t>(
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  raw.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 // A stop signal that the program's parent ignores stays ignored.
 void giveBackOnStop() {
   for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
@@ -123,23 +135,23 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
 
 void enterRawMode() {
   if (theTerminal.fd < 0) return;
-  if (!theTerminal.haveStartSettings) {
-    theTerminal.givenBack = false;
-    return;
-  }
-  termios raw = theTerminal.startSettings;
-  raw.c_iflag &= static_cast<tcflag_t>(
-      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
-  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
-  raw.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB));
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
   // In the background the change raises SIGTTOU, whose handler stops the process; once continued,
   // the change fails with EINTR and is tried again, unless the program is to end.
   for (;;) {
+    // Until the program first holds the terminal, its start settings are read before each try:
+    // read in the background they are the shell's at its prompt (its line editor's, without
+    // echo), and the end would leave those behind.
+    if (!theTerminal.taken) {
+      theTerminal.haveStartSettings = tcgetattr(theTerminal.fd, &theTerminal.startSettings) == 0;
+    }
+    if (!theTerminal.haveStartSettings) {
+      theTerminal.givenBack = false;
+      return;
+    }
+    termios raw = rawSettings(theTerminal.startSettings);
     if (tcsetattr(theTerminal.fd, TCSANOW, &raw) == 0) {
       theTerminal.rawMode = true;
+      theTerminal.taken = true;
       theTerminal.givenBack = false;
       return;
     }
@@ -185,7 +197,9 @@ void giveTerminalBack() {
     if (theTerminal.hidesCursor) writeFixed(visibleCursor());
     if (theTerminal.takesCursorShape) writeFixed(defaultCursorStyle());
   }
-  if (theTerminal.haveStartSettings) tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
+  // A terminal never held has settings that are not the program's to put back.
+  if (theTerminal.haveStartSettings && theTerminal.taken)
+    tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
   setSignalAction(SIGTTOU, stopOnOutput);
   theTerminal.rawMode = false;
   theTerminal.givenBack = true;

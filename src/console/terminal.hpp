@@ -15,7 +15,8 @@ struct Terminal {
   bool erasesToLineEnd = true;   // EL
   bool hidesCursor = true;       // DECTCEM
   bool haveStartSettings = false;
-  termios startSettings{};
+  termios startSettings{};  // as the terminal had them when the program first held it
+  bool taken = false;       // raw mode entered once: the program has held the terminal
   bool rawMode = false;
   bool givenBack = false;  // given back since raw mode was last entered: nothing is drawn on it
   int rows = 25;

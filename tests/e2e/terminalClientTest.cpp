@@ -2,12 +2,16 @@
 // starts it, and ended; the shell then finds its terminal as it left it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/text.hpp"
 #include "support/clockScreen.hpp"
 #include "support/processWatch.hpp"
 #include "support/scratchFolder.hpp"
@@ -122,13 +126,60 @@ TEST(TerminalClient, InTmuxTheTimerShowsItsClockAndEveryEndGivesTheShellItsTermi
 
 namespace {
 
-// The timer started from the pane's shell, then stopped: in the foreground and stopped by SIGTSTP,
-// or started as a background job, which stops as it takes its terminal.
-::testing::AssertionResult startStopped(ShellInTmux& shell, bool inTheBackground) {
+// How the timer comes to be stopped: started in the foreground and stopped by SIGTSTP, or started
+// as a background job, which stops as it takes its terminal, also while the shell's line editor
+// holds the terminal at its prompt (its own settings, without echo).
+enum class Stop { bySigtstp, inTheBackground, inTheBackgroundAtThePrompt };
+
+const char* titleOf(Stop stop) {
+  switch (stop) {
+    case Stop::bySigtstp: return "stopped by SIGTSTP";
+    case Stop::inTheBackground: return "started in the background";
+    case Stop::inTheBackgroundAtThePrompt: return "started in the background at the prompt";
+  }
+  return "";
+}
+
+// A line for the job that reads it from the fifo: it can be written once the job has the fifo
+// open.
+bool writeToFifo(const std::string& fifo, const std::string& line) {
+  int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = writeAll(fd, line) == 0;
+  close(fd);
+  return written;
+}
+
+// The timer started from the pane's shell, then stopped.
+::testing::AssertionResult startStopped(ShellInTmux& shell, Stop stop) {
   TmuxSession& session = *shell.session;
-  session.type(std::string(TARNWICK_BINARY) + (inTheBackground ? " &" : ""));
-  session.sendKeys({"Enter"});
-  if (!inTheBackground) {
+  if (stop == Stop::inTheBackgroundAtThePrompt) {
+    // The job waits on a fifo, and starts the timer once the shell shows its next prompt.
+    std::string fifo = shell.folder / "go";
+    if (mkfifo(fifo.c_str(), 0600) != 0) return ::testing::AssertionFailure() << "mkfifo";
+    session.type("(read -r go < go; exec " + std::string(TARNWICK_BINARY) + ") &");
+    session.sendKeys({"Enter"});
+    ::testing::AssertionResult prompt = session.waitFor(
+        [](const std::vector<std::string>& rows) {
+          for (std::size_t row = 0; row + 1 < rows.size(); ++row) {
+            if (rows[row].rfind("[1] ", 0) == 0 && rows[row + 1] + " " == shellPrompt) return true;
+          }
+          return false;
+        },
+        "the prompt after the job's number");
+    if (!prompt) return prompt;
+    bool started = false;
+    ::testing::AssertionResult released = session.waitFor(
+        [&](const std::vector<std::string>&) {
+          return started || (started = writeToFifo(fifo, "go\n"));
+        },
+        "the job reading its fifo");
+    if (!released) return released;
+  } else {
+    session.type(std::string(TARNWICK_BINARY) + (stop == Stop::inTheBackground ? " &" : ""));
+    session.sendKeys({"Enter"});
+  }
+  if (stop == Stop::bySigtstp) {
     ::testing::AssertionResult clock = session.waitFor(
         [](const std::vector<std::string>& rows) {
           return clockOnRows(rows, eventTime).has_value();
@@ -156,16 +207,19 @@ bool everyRowWithin(const std::vector<std::string>& rows, std::size_t columns) {
 }  // namespace
 
 // The shell's `kill %1` sends SIGTERM and SIGCONT to the stopped job: the timer ends from the
-// background and gives the shell back its terminal, with no second stop.
+// background and gives the shell back its terminal as the shell had it, with no second stop.
 TEST(TerminalClient, InTmuxAStoppedTimerEndsByTheShellsKill) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  for (bool inTheBackground : {false, true}) {
-    SCOPED_TRACE(inTheBackground ? "started in the background" : "stopped by SIGTSTP");
+  for (Stop stop : {Stop::bySigtstp, Stop::inTheBackground, Stop::inTheBackgroundAtThePrompt}) {
+    SCOPED_TRACE(titleOf(stop));
     ShellInTmux shell;
     TmuxSession& session = *shell.session;
     ASSERT_TRUE(shell.run("stty -g >before.stty; echo settings-noted", "settings-noted"));
-    ASSERT_TRUE(startStopped(shell, inTheBackground));
-    ASSERT_TRUE(shell.run("kill %1; wait; echo killed", "killed"));
+    ASSERT_TRUE(startStopped(shell, stop));
+    // The shell's `wait` returns at once for a job that it still takes for stopped; this loop
+    // lasts until the timer has gone, so that the timer ends while the shell runs a command line.
+    ASSERT_TRUE(shell.run("kill %1; while kill -0 $! 2>/dev/null; do sleep 0.01; done; echo killed",
+                          "killed"));
     ASSERT_TRUE(shell.run("jobs; echo jobs-listed", "jobs-listed"));
     EXPECT_EQ(shell.timerPid(), -1) << session.paneText();
     for (const std::string& row : session.rows())
