@@ -18,6 +18,7 @@
 #include "support/dialogRun.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/throwAwayUsers.hpp"
@@ -41,7 +42,6 @@ class FileTrust : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "making throw-away users needs root";
     user = users.addUser();
     other = users.addUser();
-    unsetenv("COMSPEC");  // the timer provides its own interpreter
     base = fs::canonical(scratch.path).string();
     own(base, 0755, Who::root);
     bin = makeFolder("bin", 0755, Who::root);
@@ -122,6 +122,7 @@ class FileTrust : public ::testing::Test {
   std::string base;
   std::string bin;
   std::string marks;
+  ScopedVariable noComspec{"COMSPEC", std::nullopt};  // the timer provides its own interpreter
 };
 
 struct FileCase {

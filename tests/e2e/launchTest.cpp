@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "support/emulatedScreen.hpp"
 #include "support/ptyProgram.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
@@ -43,7 +43,6 @@ class Launch : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(folder / "START");
     std::filesystem::create_directories(folder / "Work");
-    unsetenv("COMSPEC");  // the timer provides its own interpreter
   }
 
   // The timer's start, with the clock at 12:00:00 from now on.
@@ -97,6 +96,7 @@ class Launch : public ::testing::Test {
   }
 
   ScratchFolder folder;
+  ScopedVariable noComspec{"COMSPEC", std::nullopt};  // the timer provides its own interpreter
 };
 
 }  // namespace

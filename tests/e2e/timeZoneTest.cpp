@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "support/clockScreen.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/timerRun.hpp"
 
@@ -26,19 +26,10 @@ const std::string systemZones = "/usr/share/zoneinfo";
 // The offset from UTC that the C library gives a zone now, in seconds (the test's own TZ is put
 // back afterwards).
 long offsetOfZone(const std::string& zone) {
-  std::optional<std::string> saved;
-  if (const char* found = std::getenv("TZ")) saved = found;
-  setenv("TZ", zone.c_str(), 1);
-  tzset();
+  ScopedVariable variable("TZ", zone);
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  if (saved) {
-    setenv("TZ", saved->c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
   return local.tm_gmtoff;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/ptyProgram.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
@@ -18,7 +19,7 @@ TEST(WholeProgram, FirstRunDialogSavedScheduleClockEventAndEnd) {
   std::filesystem::create_directory(folder / "my,dir");
   ProgramSetup setup = timerInFolder(folder);
   addEnvironment(setup, shiftedClock(offsetToTimeOfDay(12, 0, 0)));
-  unsetenv("COMSPEC");
+  ScopedVariable noComspec("COMSPEC", std::nullopt);  // the timer provides its own interpreter
   PtyProgram program(setup);
 
   answerPrompt(program, "Would You Like To Change The Event Time or Abort", "y");

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 
 SteppedClock::SteppedClock(const std::string& offsetFile, long long epochSeconds)
@@ -54,10 +55,7 @@ long long epochOfLocalTime(const std::string& zone, const std::string& dateAndTi
   local.tm_year -= 1900;
   local.tm_mon -= 1;
   local.tm_isdst = later ? 0 : 1;  // the repeated hour: summer time first
-  const char* saved = std::getenv("TZ");
-  std::string savedZone = saved != nullptr ? saved : "";
-  setenv("TZ", zone.c_str(), 1);
-  tzset();
+  ScopedVariable variable("TZ", zone);
   std::tm probe = local;
   probe.tm_isdst = -1;
   std::time_t plain = std::mktime(&probe);
@@ -68,11 +66,5 @@ long long epochOfLocalTime(const std::string& zone, const std::string& dateAndTi
   if (asAsked != static_cast<std::time_t>(-1) && repeated.tm_hour == local.tm_hour &&
       repeated.tm_min == local.tm_min)
     chosen = asAsked;
-  if (saved != nullptr) {
-    setenv("TZ", savedZone.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
   return static_cast<long long>(chosen);
 }

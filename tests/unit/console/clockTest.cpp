@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/clock.hpp"
-#include "support/zoneForTest.hpp"
+#include "support/scopedVariable.hpp"
 
 TEST(Clock, TimeTextIsRoundedToTheNearestSecond) {
   struct Case {
@@ -63,7 +63,7 @@ TEST(Clock, ATextStandsForASecondOfTheDayOnlyInTheFormTheClockShows) {
 }
 
 TEST(Clock, ReadsTheLocalTimeOfDay) {
-  ZoneForTest zone("UTC-5");  // five hours east of UTC
+  ScopedVariable zone("TZ", "UTC-5");  // five hours east of UTC
   // A read in the same second may come from before the zone changed: start in a new second.
   std::time_t start = std::time(nullptr);
   while (std::time(nullptr) == start) {}
@@ -130,7 +130,7 @@ TEST(Clock, TheTextChangesAtTheHalfSecondOrWhereLocalTimeJumps) {
        utcInstant(2026, 10, 25, 0, 59, 59, 600'000'000), milliseconds(400)},
   };
   for (const Case& c : cases) {
-    ZoneForTest zone(c.zone);
+    ScopedVariable zone("TZ", c.zone);
     EXPECT_EQ(timeToTextChange(c.now).count(), c.left.count()) << c.what;
   }
 }

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "console/terminalType.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/terminfoFolder.hpp"
 
 // Types without an installed description are told by their names alone: a VT screen always, the
@@ -57,9 +56,7 @@ TEST(TerminalType, DescribedTypesTakeOnlyTheSequencesTheirDescriptionHas) {
 // that has none.
 TEST(TerminalType, ATypeWithoutADescriptionIsNotJudgedByTheOneBefore) {
   TerminfoFolder types;
-  const char* saved = std::getenv("TERMINFO");
-  std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("TERMINFO", types.path.c_str(), 1);
+  ScopedVariable terminfo("TERMINFO", types.path);
   const struct {
     const char* name;
     bool showsScreen;
@@ -75,10 +72,5 @@ TEST(TerminalType, ATypeWithoutADescriptionIsNotJudgedByTheOneBefore) {
     TerminalType type = terminalTypeOf(step.name);
     EXPECT_EQ(type.showsScreen, step.showsScreen);
     EXPECT_EQ(type.takesCursorShape, step.takesCursorShape);
-  }
-  if (before) {
-    setenv("TERMINFO", before->c_str(), 1);
-  } else {
-    unsetenv("TERMINFO");
   }
 }

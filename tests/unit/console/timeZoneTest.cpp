@@ -15,6 +15,7 @@
 #include "console/clock.hpp"
 #include "console/timeZone.hpp"
 #include "support/programSetup.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 
 namespace {
@@ -32,23 +33,6 @@ struct ZoneFolder {
     writeFileBytes(folder / "zone.tab", "DE\t+5230+01322\tEurope/Berlin\n");
   }
   ScratchFolder folder;
-};
-
-// TZ set for the test and put back as it was.
-struct ZoneVariable {
-  explicit ZoneVariable(const std::string& value) {
-    if (const char* found = std::getenv("TZ")) saved = found;
-    setenv("TZ", value.c_str(), 1);
-  }
-  ~ZoneVariable() {
-    if (saved) {
-      setenv("TZ", saved->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  std::optional<std::string> saved;
 };
 
 // The local time's offset from UTC now, in seconds.
@@ -123,19 +107,16 @@ TEST(TimeZone, ANameThatIsNoRuleAndNoZoneFileIsNone) {
 }
 
 TEST(TimeZone, TheDatabaseIsTzdirWhenSetAndNotEmpty) {
-  const char* saved = std::getenv("TZDIR");
-  std::optional<std::string> kept = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("TZDIR", "/somewhere/zones", 1);
+  ScopedVariable database("TZDIR", "/somewhere/zones");
   EXPECT_EQ(zoneFolder(), "/somewhere/zones");
-  setenv("TZDIR", "", 1);
+  database.set("");
   EXPECT_EQ(zoneFolder(), systemZones);
-  unsetenv("TZDIR");
+  database.set(std::nullopt);
   EXPECT_EQ(zoneFolder(), systemZones);
-  if (kept) setenv("TZDIR", kept->c_str(), 1);
 }
 
 TEST(TimeZone, AZoneThatIsNoneIsAStartUpFailureNamingTheValue) {
-  ZoneVariable zone("Europe/berlin");
+  ScopedVariable zone("TZ", "Europe/berlin");
   try {
     startTimeZone();
     ADD_FAILURE() << "Europe/berlin was taken";
@@ -150,7 +131,7 @@ TEST(TimeZone, TheClockFollowsAZoneFileReplacedAndTzStaysAsItWas) {
   std::string zone = folder / "zone";
   fs::copy_file(systemZones + "/Etc/GMT-3", zone);  // three hours east of UTC
   fs::copy_file(systemZones + "/Etc/GMT+5", folder / "next");
-  ZoneVariable variable(zone);
+  ScopedVariable variable("TZ", zone);
   startTimeZone();
   readTimeOfDay();
   EXPECT_EQ(utcOffsetNow(), 3 * 3600);

@@ -2,11 +2,11 @@
 // root.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/drivesFixture.hpp"
+#include "support/scopedVariable.hpp"
 #include "system/driveHandOver.hpp"
 
 namespace {
@@ -37,14 +37,10 @@ TEST_F(DriveEdges, TheFirstAndTheLastDriveHoldFilesAndDirectories) {
 TEST(DriveAtTheHostsRoot, HoldsTheStartDirectoryBelowIt) {
   ScratchFolder folder;
   std::string start = std::filesystem::canonical(folder.path).string();
-  const char* previous = std::getenv("TARNWICK_DRIVE_C");
-  std::string saved = previous != nullptr ? previous : "";
-  setenv("TARNWICK_DRIVE_C", "/", 1);
-  std::optional<DriveTable> mapped = mappedDrives(start);
-  if (previous != nullptr) {
-    setenv("TARNWICK_DRIVE_C", saved.c_str(), 1);
-  } else {
-    unsetenv("TARNWICK_DRIVE_C");
+  std::optional<DriveTable> mapped;
+  {
+    ScopedVariable driveC("TARNWICK_DRIVE_C", "/");
+    mapped = mappedDrives(start);
   }
   ASSERT_TRUE(mapped);
   EXPECT_EQ(mapped->hostRoot[2], "/");

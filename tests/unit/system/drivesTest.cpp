@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "base/programEnd.hpp"
 #include "base/runtimeError.hpp"
 #include "support/drivesFixture.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/drives.hpp"
 
@@ -127,17 +129,15 @@ TEST_F(DrivePaths, CurrentHostDirectoryIsThatOfTheCurrentDrive) {
   EXPECT_EQ(driveOfPath("1:x"), -1);
 }
 
-// Sets drive variables for one test and removes them afterwards.
+// Sets drive variables for one test and puts them back afterwards.
 class DriveEnvironment : public ScratchDrives {
  protected:
-  void TearDown() override {
-    for (char letter = 'A'; letter <= '['; ++letter)
-      unsetenv((std::string("TARNWICK_DRIVE_") + letter).c_str());
-    ScratchDrives::TearDown();
-  }
   void setDrive(char letter, const std::string& path) {
-    setenv((std::string("TARNWICK_DRIVE_") + letter).c_str(), path.c_str(), 1);
+    auto [variable, added] =
+        variables.try_emplace(letter, std::string("TARNWICK_DRIVE_") + letter, path);
+    if (!added) variable->second.set(path);
   }
+  std::map<char, ScopedVariable> variables;
 };
 
 TEST_F(DriveEnvironment, TheDeepestRootHoldingTheStartIsCurrent) {

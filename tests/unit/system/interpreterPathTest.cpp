@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scopedVariable.hpp"
 #include "system/drives.hpp"
 #include "system/interpreterPath.hpp"
 #include "system/runCommand.hpp"
@@ -49,20 +49,12 @@ TEST(Comspec, StartUpProvidesTheProjectsInterpreterOnlyWhenThereIsNone) {
   withInterpreter.hostRoot['Z' - 'A'] =
       std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string();
   setDrives(withInterpreter);
-  const char* found = getenv("COMSPEC");
-  std::string saved = found != nullptr ? found : "";
-  unsetenv("COMSPEC");
-  setenv("comspec", "Z:\\LOWER", 1);
+  ScopedVariable comspec("COMSPEC", std::nullopt);
+  ScopedVariable lowerCase("comspec", "Z:\\LOWER");
   provideComspec();
   EXPECT_EQ(interpreterPath(), "Z:\\TARNWICK-COMMAND");
-  setenv("COMSPEC", "C:\\OWN.EXE", 1);
+  comspec.set("C:\\OWN.EXE");
   provideComspec();
   EXPECT_EQ(interpreterPath(), "C:\\OWN.EXE");
-  unsetenv("comspec");
-  if (found != nullptr) {
-    setenv("COMSPEC", saved.c_str(), 1);
-  } else {
-    unsetenv("COMSPEC");
-  }
   setDrives(savedDrives);
 }

@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
 #include "support/raisedError.hpp"
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/drives.hpp"
 #include "system/runCommand.hpp"
@@ -17,7 +17,7 @@ namespace {
 
 // Drive C: a scratch folder with the folders SUB and OTHER and a file on each level, drive D: a
 // second scratch folder, drive Z: the built interpreter's folder; the current directory C:\SUB.
-// COMSPEC is set by each test and put back at the end.
+// COMSPEC is set by each test; it and the drives' variables are put back after each.
 class RunCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,28 +25,12 @@ class RunCommand : public ::testing::Test {
     std::filesystem::create_directories(folder / "OTHER");
     writeFileBytes(folder / "TARNWICK.CFG", "root\r\n");
     writeFileBytes(folder / "Sub/TARNWICK.CFG", "sub\r\n");
-    const char* comspec = getenv("COMSPEC");
-    if (comspec != nullptr) savedComspec = comspec;
-    hadComspec = comspec != nullptr;
-    setenv("TARNWICK_DRIVE_C", folder.path.c_str(), 1);
-    setenv("TARNWICK_DRIVE_D", secondDrive.path.c_str(), 1);
-    setenv("TARNWICK_DRIVE_Z",
-           std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().c_str(), 1);
     std::optional<DriveTable> mapped = mappedDrives(folder / "Sub");
     ASSERT_TRUE(mapped);
     setDrives(*mapped);
     ignoreInterrupts(false);
   }
-  void TearDown() override {
-    for (const char* name : {"TARNWICK_DRIVE_C", "TARNWICK_DRIVE_D", "TARNWICK_DRIVE_Z"})
-      unsetenv(name);
-    if (hadComspec) {
-      setenv("COMSPEC", savedComspec.c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-    setDrives(DriveTable{});
-  }
+  void TearDown() override { setDrives(DriveTable{}); }
 
   // A foreign interpreter: a script that notes its arguments, its directory, the signals it
   // ignores and the channel variables it got, and ends with an error code of its own.
@@ -61,10 +45,10 @@ class RunCommand : public ::testing::Test {
                    "eval \"echo TDRV1 junk >&$TARNWICK_DRIVE_RETURN\"\n"
                    "exit 3\n");
     chmod((folder / "REC.SH").c_str(), 0755);
-    setenv("COMSPEC", "C:\\REC.SH", 1);
+    comspecVariable.set("C:\\REC.SH");
   }
 
-  void useOwnInterpreter() { setenv("COMSPEC", "Z:\\TARNWICK-COMMAND", 1); }
+  void useOwnInterpreter() { comspecVariable.set("Z:\\TARNWICK-COMMAND"); }
 
   // A signal handled again after the command: SIGINT is not left ignored.
   static bool interruptsHandled() {
@@ -75,8 +59,11 @@ class RunCommand : public ::testing::Test {
 
   ScratchFolder folder;
   ScratchFolder secondDrive;
-  std::string savedComspec;
-  bool hadComspec = false;
+  ScopedVariable comspecVariable{"COMSPEC"};
+  ScopedVariable driveC{"TARNWICK_DRIVE_C", folder.path};
+  ScopedVariable driveD{"TARNWICK_DRIVE_D", secondDrive.path};
+  ScopedVariable driveZ{"TARNWICK_DRIVE_Z",
+                        std::filesystem::path(TARNWICK_INTERPRETER_BINARY).parent_path().string()};
 };
 
 }  // namespace
@@ -86,7 +73,7 @@ TEST_F(RunCommand, AnInterpreterThatCannotStartGives5AfterTheTakeBack) {
   for (const char* comspec :
        {"C:\\MISSING.EXE", "C:\\NODIR\\X.EXE", "Q:\\X.EXE", "C:\\OTHER", "C:\\PLAIN.TXT", ""}) {
     SCOPED_TRACE(comspec);
-    setenv("COMSPEC", comspec, 1);
+    comspecVariable.set(comspec);
     EXPECT_EQ(errorRaisedBy([] { runCommand("echo hi"); }), 5);
     EXPECT_TRUE(interruptsHandled());
   }
@@ -159,7 +146,7 @@ TEST_F(RunCommand, HostCommandsRunInTheCurrentDirectory) {
 TEST_F(RunCommand, InterruptsWhileTheCommandRunsAreLeftToTheInterpreter) {
   writeFileBytes(folder / "KEYS.SH", "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nexit 0\n");
   chmod((folder / "KEYS.SH").c_str(), 0755);
-  setenv("COMSPEC", "C:\\KEYS.SH", 1);
+  comspecVariable.set("C:\\KEYS.SH");
   takeBreakSignal();
   EXPECT_EQ(errorRaisedBy([] { runCommand(""); }), 0);
   EXPECT_FALSE(takeBreakSignal());

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
-#include "support/zoneForTest.hpp"
 #include "system/runLog.hpp"
 
 namespace {}  // namespace
@@ -31,7 +31,7 @@ TEST(RunLog, RecordTimesAreLocalWithMillisecondsAndTheZonesOffset) {
       {"America/St_Johns", 0, 0, "1969-12-31T20:30:00.000-03:30"},
   };
   for (const Case& c : cases) {
-    ZoneForTest zone(c.zone);
+    ScopedVariable zone("TZ", c.zone);
     EXPECT_EQ(recordTime(timespec{c.second, c.nanoseconds}), c.text) << c.zone;
   }
 }
