@@ -14,6 +14,7 @@
 
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/startUpFailure.hpp"
 #include "support/timerRun.hpp"
 
 namespace {
@@ -109,12 +110,8 @@ TEST(CommandLine, UsageErrorsNameTheWordOnStandardErrorAndExitWith2) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(joined(testCase.arguments));
-    RedirectedResult result = runWithArguments(testCase.arguments);
-    // The timer did not start: it would have written its screens to standard output.
-    EXPECT_EQ(visibleExcerpt(result.output), "");
-    EXPECT_EQ(result.errors, "tarnwick: " + testCase.message + "\n" + tryHelp);
-    EXPECT_TRUE(result.status.exited);
-    EXPECT_EQ(result.status.code, 2);
+    expectStartUpFailure(runWithArguments(testCase.arguments),
+                         "tarnwick: " + testCase.message + "\n" + tryHelp, 2);
   }
 }
 

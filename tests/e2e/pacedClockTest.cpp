@@ -13,6 +13,7 @@
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/startUpFailure.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
 #include "support/timerRun.hpp"
@@ -118,11 +119,8 @@ TEST(PacedClock, APaceOtherThanWholeMillisecondsUpTo1000StopsTheStartNamingIt) {
   for (const char* pace : {"12ms", "5000"}) {
     SCOPED_TRACE(pace);
     ScratchFolder folder;
-    RedirectedResult result = runRedirected(pacedTimer(folder, pace, "12:00:00"), "");
-    EXPECT_EQ(result.errors, std::string("tarnwick: TARNWICK_PACE=") + pace +
-                                 ": not a whole number of milliseconds from 0 to 1000\n");
-    EXPECT_EQ(visibleExcerpt(result.output), "");
-    EXPECT_TRUE(result.status.exited);
-    EXPECT_EQ(result.status.code, 1);
+    expectStartUpFailure(runRedirected(pacedTimer(folder, pace, "12:00:00"), ""),
+                         std::string("tarnwick: TARNWICK_PACE=") + pace +
+                             ": not a whole number of milliseconds from 0 to 1000\n");
   }
 }

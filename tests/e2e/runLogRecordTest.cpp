@@ -21,6 +21,7 @@
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/startUpFailure.hpp"
 #include "support/timerRun.hpp"
 
 namespace {
@@ -204,11 +205,8 @@ TEST(RunLogRecord, ACatchUpOrLogThatCannotBeTakenStopsTheStartNamingIt) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
     ProgramSetup setup = timerInFolder(folder);
     addEnvironment(setup, {{c.variable, c.value}});
-    RedirectedResult result = runRedirected(setup, "");
-    EXPECT_EQ(result.status.code, 1);
-    EXPECT_EQ(result.errors,
-              "tarnwick: " + std::string(c.variable) + "=" + c.value + ": " + c.cause + "\n");
-    EXPECT_EQ(result.output, "");
+    expectStartUpFailure(runRedirected(setup, ""), "tarnwick: " + std::string(c.variable) + "=" +
+                                                       c.value + ": " + c.cause + "\n");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/startUpFailure.hpp"
 #include "support/terminalSettings.hpp"
 #include "support/terminfoFolder.hpp"
 #include "support/timerRun.hpp"
@@ -184,11 +185,8 @@ TEST(StartUpFailure, SaysWhatIsWrongOnStandardErrorAndExitsWith1) {
   Scene scene;
   for (const StartEnvironment& environment : failuresAnywhere(scene)) {
     SCOPED_TRACE(environment.what);
-    RedirectedResult result = runRedirected(scene.setupFor(environment), "");
-    EXPECT_EQ(result.errors, "tarnwick: " + environment.message + "\n");
-    EXPECT_EQ(visibleExcerpt(result.output), "");
-    EXPECT_TRUE(result.status.exited);
-    EXPECT_EQ(result.status.code, 1);
+    expectStartUpFailure(runRedirected(scene.setupFor(environment), ""),
+                         "tarnwick: " + environment.message + "\n");
   }
 }
 

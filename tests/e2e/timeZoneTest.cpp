@@ -15,6 +15,7 @@
 #include "support/redirectedProgram.hpp"
 #include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/startUpFailure.hpp"
 #include "support/timerRun.hpp"
 
 namespace {
@@ -83,11 +84,8 @@ TEST(TimerTimeZone, AZoneThatNamesNoZoneIsAStartUpFailure) {
     SCOPED_TRACE(c.zone);
     ProgramSetup setup = scene.timerWith({{"TZ", c.zone}});
     addEnvironment(setup, c.more);
-    RedirectedResult result = runRedirected(setup, "");
-    EXPECT_EQ(result.errors, "tarnwick: TZ=" + c.zone + ": no such time zone\n");
-    EXPECT_EQ(visibleExcerpt(result.output), "");
-    EXPECT_TRUE(result.status.exited);
-    EXPECT_EQ(result.status.code, 1);
+    expectStartUpFailure(runRedirected(setup, ""),
+                         "tarnwick: TZ=" + c.zone + ": no such time zone\n");
   }
 }
 
