@@ -43,7 +43,7 @@ TEST(HopelessWaits, AProgramWaitingForInputEndsTheWaitEarly) {
 
     auto stuck = program.waitForExit();
     EXPECT_FALSE(stuck);
-    EXPECT_TRUE(says(stuck, "waits for input and does not end")) << stuck.message();
+    EXPECT_TRUE(says(stuck, "waits for input, so its end will not come")) << stuck.message();
     EXPECT_EQ(program.exitStatus().signal, SIGKILL);
   }
 }
@@ -103,5 +103,5 @@ TEST(HopelessWaits, RedirectedInputThatStaysOpenEndsTheWaitEarly) {
   RedirectedProgram reader(shell("cat"), "", true);
   auto stuck = reader.waitForExit();
   EXPECT_FALSE(stuck);
-  EXPECT_TRUE(says(stuck, "waits for input and does not end")) << stuck.message();
+  EXPECT_TRUE(says(stuck, "waits for input, so its end will not come")) << stuck.message();
 }

@@ -242,6 +242,12 @@ bool InputWaitWatch::settled(std::size_t outputSoFar) {
   return stillSince && now - *stillSince >= window;
 }
 
+std::optional<std::string> InputWaitWatch::hopeless(std::size_t outputSoFar,
+                                                    const std::string& what) {
+  if (!settled(outputSoFar)) return std::nullopt;
+  return "the program waits for input, so " + what + " will not come\n" + describeTree(root);
+}
+
 BusyWatch::BusyWatch(pid_t watched, std::chrono::milliseconds length)
     : root(watched),
       window(length),

@@ -56,6 +56,10 @@ class InputWaitWatch {
   // window.
   bool settled(std::size_t outputSoFar);
 
+  // The verdict on a wait for `what` once the tree has settled: "the program waits for input, so
+  // <what> will not come", with what each process waits in; nothing while it may still come.
+  std::optional<std::string> hopeless(std::size_t outputSoFar, const std::string& what);
+
  private:
   pid_t root;
   std::chrono::milliseconds window;

@@ -180,10 +180,7 @@ void PtyProgram::checkEnd() {
     if (endStatus) {
       return failure("the program ended (" + endStatus->text() + ") before " + what);
     }
-    if (stillness.settled(receivedCount)) {
-      return failure("the program waits for input, so " + what + " will not come\n" +
-                     describeTree(childPid));
-    }
+    if (auto verdict = stillness.hopeless(receivedCount, what)) return failure(*verdict);
     if (Clock::now() >= until) return failure("timed out waiting for " + what);
     pump(std::chrono::milliseconds(millisecondsUntil(until, pollStep)));
   }
@@ -208,15 +205,14 @@ void PtyProgram::checkEnd() {
     checkEnd();
     pump();
     if (endStatus) return ::testing::AssertionSuccess();
-    std::string hopeless;
-    if (stillness.settled(receivedCount)) {
-      hopeless =
-          "the program waits for input and does not end; killed it\n" + describeTree(childPid);
+    std::optional<std::string> stuck = stillness.hopeless(receivedCount, "its end");
+    if (stuck) {
+      *stuck = "killed the program: " + *stuck;
     } else if (Clock::now() >= until) {
-      hopeless = "timed out waiting for the program's end; killed it";
+      stuck = "timed out waiting for the program's end; killed it";
     }
-    if (!hopeless.empty()) {
-      auto result = failure(hopeless);
+    if (stuck) {
+      auto result = failure(*stuck);
       endStatus = killAndReap(childPid);
       return result;
     }

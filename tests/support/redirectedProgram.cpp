@@ -129,6 +129,13 @@ void RedirectedProgram::checkEnd() {
          << "\"\nstandard error: \"" << visibleExcerpt(result.errors) << "\"";
 }
 
+// Input that the program has not taken yet is still to come: the wait is not hopeless then.
+std::optional<std::string> RedirectedProgram::hopeless(InputWaitWatch& stillness,
+                                                       const std::string& what) const {
+  if (!pendingInput.empty()) return std::nullopt;
+  return stillness.hopeless(result.outputBytes + result.errorBytes, what);
+}
+
 ::testing::AssertionResult RedirectedProgram::waitForOutput(
     const std::function<bool(const std::string&)>& predicate, const std::string& what,
     std::chrono::milliseconds deadline) {
@@ -140,10 +147,7 @@ void RedirectedProgram::checkEnd() {
     transfer(std::chrono::milliseconds(0));
     if (predicate(result.output)) return ::testing::AssertionSuccess();
     if (ended) return failure("the program ended (" + result.status.text() + ") before " + what);
-    if (pendingInput.empty() && stillness.settled(result.outputBytes + result.errorBytes)) {
-      return failure("the program waits for input, so " + what + " will not come\n" +
-                     describeTree(childPid));
-    }
+    if (auto verdict = hopeless(stillness, what)) return failure(*verdict);
     if (Clock::now() >= until) return failure("timed out waiting for " + what);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     transfer(std::clamp(left, std::chrono::milliseconds(1), pollStep));
@@ -157,15 +161,14 @@ void RedirectedProgram::checkEnd() {
     checkEnd();
     transfer(std::chrono::milliseconds(0));
     if (ended) return ::testing::AssertionSuccess();
-    std::string hopeless;
-    if (pendingInput.empty() && stillness.settled(result.outputBytes + result.errorBytes)) {
-      hopeless =
-          "the program waits for input and does not end; killed it\n" + describeTree(childPid);
+    std::optional<std::string> stuck = hopeless(stillness, "its end");
+    if (stuck) {
+      *stuck = "killed the program: " + *stuck;
     } else if (Clock::now() >= until) {
-      hopeless = "timed out waiting for the program's end; killed it";
+      stuck = "timed out waiting for the program's end; killed it";
     }
-    if (!hopeless.empty()) {
-      auto given = failure(hopeless);
+    if (stuck) {
+      auto given = failure(*stuck);
       result.status = killAndReap(childPid);
       ended = true;
       transfer(std::chrono::milliseconds(0));

@@ -23,6 +23,8 @@ struct RedirectedResult {
   std::size_t errorBytes = 0;
 };
 
+class InputWaitWatch;
+
 inline constexpr std::size_t keptOutputLimit = 16 << 20;
 
 // A program with no terminal at all, as under CI: a new session without a controlling terminal
@@ -61,6 +63,7 @@ class RedirectedProgram {
   void transfer(std::chrono::milliseconds wait);
   void checkEnd();
   ::testing::AssertionResult failure(const std::string& what) const;
+  std::optional<std::string> hopeless(InputWaitWatch& stillness, const std::string& what) const;
 
   int inputPipe = -1;
   int outputPipe = -1;
