@@ -96,24 +96,24 @@ PipeWrite writeThroughFullPipe(bool blocking, bool interrupt) {
 
 }  // namespace
 
-TEST(WriteAll, AWriteThatAPipeMakesWaitGoesOnAfterASignal) {
-  PipeWrite write = writeThroughFullPipe(true, true);
-  EXPECT_EQ(write.failure, 0) << write.report;
-  EXPECT_EQ(write.signals, 1);
-  EXPECT_TRUE(write.arrivedWhole) << write.report;
-}
-
-TEST(WriteAll, ANonBlockingPipeThatIsFullIsWaitedFor) {
-  PipeWrite write = writeThroughFullPipe(false, false);
-  EXPECT_EQ(write.failure, 0) << write.report;
-  EXPECT_TRUE(write.arrivedWhole) << write.report;
-}
-
-TEST(WriteAll, AWaitForANonBlockingPipeGoesOnAfterASignal) {
-  PipeWrite write = writeThroughFullPipe(false, true);
-  EXPECT_EQ(write.failure, 0) << write.report;
-  EXPECT_EQ(write.signals, 1);
-  EXPECT_TRUE(write.arrivedWhole) << write.report;
+TEST(WriteAll, AFullPipeIsWaitedForAndASignalDoesNotCutTheWriteShort) {
+  const struct {
+    const char* title;
+    bool blocking;
+    bool interrupt;
+  } cases[] = {
+      {"a blocking pipe", true, false},
+      {"a blocking pipe, a signal while the write waits", true, true},
+      {"a non-blocking pipe", false, false},
+      {"a non-blocking pipe, a signal while the wait for it lasts", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    PipeWrite write = writeThroughFullPipe(c.blocking, c.interrupt);
+    EXPECT_EQ(write.failure, 0) << write.report;
+    EXPECT_EQ(write.signals, c.interrupt ? 1 : 0);
+    EXPECT_TRUE(write.arrivedWhole) << write.report;
+  }
 }
 
 TEST(WriteAll, APipeWithoutReaderIsAnError) {
