@@ -70,27 +70,3 @@ TEST(HostNameCharacters, CapitalsLeaveOtherCharactersAndStrayBytesAsTheyAre) {
     EXPECT_EQ(upperCaseName(c.name), c.capitals);
   }
 }
-
-TEST(HostNameCharacters, ACharacterWithoutACodeShowsAsOneQuestionMark) {
-  struct Case {
-    std::string name;
-    Text dos;
-  };
-  const Case cases[] = {
-      {"a" + grin + "b", "a?b"},
-      {grin + beam, "??"},
-      {"a" + stray + "b", "a?b"},
-      {grin.substr(0, 3) + "b", "???b"},
-      {smallUmlaut + grin, "\x84?"},
-      // One character each: the first and last of every length, and the last there is.
-      {"\xC2\x80|\xDF\xBF|\xE0\xA0\x80|\xEF\xBF\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF",
-       "?|?|?|?|?|?"},
-      // No character: a form too long, a surrogate, beyond the last, no lead byte.
-      {"\xC0\x80|\xE0\x9F\xBF|\xED\xA0\x80|\xF0\x8F\xBF\xBF|\xF4\x90\x80\x80|\xF5\x80",
-       "??|???|???|????|????|??"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.name));
-    EXPECT_EQ(dosNameOf(c.name), c.dos);
-  }
-}

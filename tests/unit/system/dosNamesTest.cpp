@@ -1,7 +1,5 @@
 #include "system/dosNames.hpp"
 
-#include "base/cp437.hpp"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -47,18 +45,13 @@ TEST(DosPath, SplitsDriveRootAndNames) {
   }
 }
 
-TEST(DosPath, NamesGoToTheHostAsUtf8AndBack) {
-  // 0x82 is e acute, 0x8E A diaeresis, 0xE1 sharp s in code page 437.
-  EXPECT_EQ(hostTextOf("caf\x82"), "caf\xC3\xA9");
-  EXPECT_EQ(hostTextOf("\x8E"
-                       "rger"),
-            "\xC3\x84rger");
-  EXPECT_EQ(hostTextOf("plain.txt"), "plain.txt");
-  EXPECT_EQ(dosNameOf("caf\xC3\xA9"), "caf\x82");
-  EXPECT_EQ(dosNameOf("\xE2\x82\xAC"), "?");  // the euro sign has no code page 437 code
-  EXPECT_EQ(dosNameOf("a\xFF"
-                      "b"),
-            "a?b");  // a byte that is no UTF-8
+// The host name in code page 437 (base/cp437 converts it), and a control character as "?".
+TEST(DosPath, ANameShowsInCodePage437WithAControlCharacterAsAQuestionMark) {
+  EXPECT_EQ(dosNameOf("caf\xC3\xA9"), "caf\x82");  // 0x82 is e acute in code page 437
+  EXPECT_EQ(dosNameOf("\xE2\x82\xAC"), "?");       // the euro sign has no code page 437 code
+  EXPECT_EQ(dosNameOf("a\x01"
+                      "b\tc\x1F"),
+            "a?b?c?");
 }
 
 TEST(DosPath, CapitalsAndCaseFreeComparison) {
