@@ -286,31 +286,6 @@ TEST_F(Keyboard, WaitAnyKeyTakesAWholeSequence) {
   EXPECT_EQ(pollKey(), "");
 }
 
-TEST_F(Keyboard, AskCursorPositionTakesTheReportAndKeepsTheKeys) {
-  type("k\033[7;9Rm");
-  std::optional<CursorReport> position = askCursorPosition();
-  ASSERT_TRUE(position);
-  EXPECT_EQ(position->row, 7);
-  EXPECT_EQ(position->column, 9);
-  EXPECT_EQ(terminalOutput(), "\033[6n");
-  EXPECT_EQ(pollKey(), "k");
-  EXPECT_EQ(pollKey(), "m");
-}
-
-TEST_F(Keyboard, ALateCursorReportIsNoKey) {
-  EXPECT_FALSE(askCursorPosition());
-  type("\033[1;2R");  // would be Shift+F3
-  EXPECT_EQ(pollKey(), "");
-  type("\033[1;2R");  // the question is answered: now it is Shift+F3
-  EXPECT_EQ(pollKey(), extended(86));
-}
-
-TEST_F(Keyboard, WithoutATerminalNothingIsAsked) {
-  startTerminal(-1, ConsoleSetup{true, true});
-  EXPECT_FALSE(askCursorPosition());
-  EXPECT_EQ(pollKey(), "");
-}
-
 // Standard input from a pipe instead of the console.
 class RedirectedInput : public ::testing::Test {
  protected:

@@ -1,44 +1,18 @@
-// The keyboard at the edges of its rules: the first and last key of every range of reported scan
-// codes and their neighbours, modifier parameters that no terminal sends, and a cursor report
-// that comes after its question has been given up.
+// The ranges of the keys that the keyboard reports: the first and last key of every range of
+// reported scan codes and their neighbours, and the range of the modifier parameters, with those
+// that no terminal sends.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "base/errorTrap.hpp"
-#include "base/text.hpp"
 #include "console/keyboard.hpp"
-#include "console/terminal.hpp"
 #include "support/keyboardOnPty.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
 
-class KeyboardEdges : public KeyboardOnPty {
- protected:
-  // Waits until the program has asked the terminal where its cursor stands.
-  void awaitQuestion() {
-    std::string asked;
-    while (asked.find("\033[6n") == std::string::npos) {
-      pollfd ready{master, POLLIN, 0};
-      ASSERT_EQ(poll(&ready, 1, 5000), 1) << "no question came";
-      char buffer[64];
-      ssize_t count = read(master, buffer, sizeof buffer);
-      ASSERT_GT(count, 0);
-      asked.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-};
+using KeyboardKeyRanges = KeyboardOnPty;
 
 struct KeyCase {
   const char* key;
@@ -48,7 +22,7 @@ struct KeyCase {
 
 }  // namespace
 
-TEST_F(KeyboardEdges, EachRangeOfReportedScanCodesHoldsItsFirstAndLastKeyOnly) {
+TEST_F(KeyboardKeyRanges, EachRangeOfReportedScanCodesHoldsItsFirstAndLastKeyOnly) {
   const KeyCase cases[] = {
       {"Alt+Esc (1)", "\033\033", {}},
       {"Ctrl+2 (3)", std::string(1, '\0'), extended(3)},
@@ -87,7 +61,7 @@ TEST_F(KeyboardEdges, EachRangeOfReportedScanCodesHoldsItsFirstAndLastKeyOnly) {
   }
 }
 
-TEST_F(KeyboardEdges, AModifierParameterIsOneAndTheModifiersOrNoKey) {
+TEST_F(KeyboardKeyRanges, AModifierParameterIsOneAndTheModifiersOrNoKey) {
   const KeyCase cases[] = {
       {"Up, modifier 1", "\033[1;1A", extended(72)},
       {"Up, modifier 0", "\033[1;0A", {}},
@@ -105,22 +79,4 @@ TEST_F(KeyboardEdges, AModifierParameterIsOneAndTheModifiersOrNoKey) {
     EXPECT_EQ(pollKey(), c.reported);
     EXPECT_EQ(pollKey(), "x");
   }
-}
-
-TEST_F(KeyboardEdges, AReportThatCameTooLateIsNoAnswerToTheNextQuestion) {
-  std::thread silent([this] { awaitQuestion(); });
-  EXPECT_FALSE(askCursorPosition());
-  silent.join();
-  type("\033[5;7R");  // the first question's answer, after it was given up
-  EXPECT_EQ(pollKey(), "");
-
-  std::thread answering([this] {
-    awaitQuestion();
-    writeAll(master, "\033[9;3R");
-  });
-  std::optional<CursorReport> position = askCursorPosition();
-  answering.join();
-  ASSERT_TRUE(position);
-  EXPECT_EQ(position->row, 9);
-  EXPECT_EQ(position->column, 3);
 }

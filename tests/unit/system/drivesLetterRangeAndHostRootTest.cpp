@@ -1,4 +1,4 @@
-// Drives at the edges: the first and the last letter, and a drive whose folder is the host's
+// The range of drive letters, A: to Z:, at both its ends, and a drive whose folder is the host's
 // root.
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 namespace {
 
-class DriveEdges : public ScratchDrives {};
+class DriveLetterRange : public ScratchDrives {};
 
 }  // namespace
 
-TEST_F(DriveEdges, TheFirstAndTheLastDriveHoldFilesAndDirectories) {
+TEST_F(DriveLetterRange, TheFirstAndTheLastDriveHoldFilesAndDirectories) {
   mapDrive('A', "a");
   mapDrive('Z', "z");
   makeFolder("a/WORK");
