@@ -3,6 +3,7 @@
 // that no terminal sends.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "console/keyboard.hpp"
@@ -12,12 +13,24 @@ namespace {
 
 KeyCode extended(int scanCode) { return KeyCode{'\0', static_cast<char>(scanCode)}; }
 
-using KeyboardKeyRanges = KeyboardOnPty;
-
 struct KeyCase {
   const char* key;
   std::string bytes;
   KeyCode reported;  // empty: the key is dropped
+};
+
+class KeyboardKeyRanges : public KeyboardOnPty {
+ protected:
+  // Each key typed with an "x" behind it: the key gives what it reports (or nothing), and is
+  // taken whole, so that the "x" comes next.
+  void expectKeys(std::span<const KeyCase> cases) {
+    for (const KeyCase& c : cases) {
+      SCOPED_TRACE(c.key);
+      type(c.bytes + "x");
+      EXPECT_EQ(pollKey(), c.reported);
+      EXPECT_EQ(pollKey(), "x") << "the key is taken whole";
+    }
+  }
 };
 
 }  // namespace
@@ -53,12 +66,7 @@ TEST_F(KeyboardKeyRanges, EachRangeOfReportedScanCodesHoldsItsFirstAndLastKeyOnl
       {"Alt+F12 (140)", "\033[24;3~", extended(140)},
       {"Ctrl+Up (141)", "\033[1;5A", {}},
   };
-  for (const KeyCase& c : cases) {
-    SCOPED_TRACE(c.key);
-    type(c.bytes + "x");
-    EXPECT_EQ(pollKey(), c.reported);
-    EXPECT_EQ(pollKey(), "x") << "the key is taken whole";
-  }
+  expectKeys(cases);
 }
 
 TEST_F(KeyboardKeyRanges, AModifierParameterIsOneAndTheModifiersOrNoKey) {
@@ -73,10 +81,5 @@ TEST_F(KeyboardKeyRanges, AModifierParameterIsOneAndTheModifiersOrNoKey) {
       {"F4, modifier 16", "\033[1;16S", extended(107)},
       {"F4, modifier 17", "\033[1;17S", {}},
   };
-  for (const KeyCase& c : cases) {
-    SCOPED_TRACE(c.key);
-    type(c.bytes + "x");
-    EXPECT_EQ(pollKey(), c.reported);
-    EXPECT_EQ(pollKey(), "x");
-  }
+  expectKeys(cases);
 }
