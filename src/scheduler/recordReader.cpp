@@ -35,7 +35,7 @@ struct Cutter {
     for (;;) {
       ssize_t got = read(input.file, input.bytes.data(), input.bytes.size());
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throwHostError(HostAction::readData);
+      if (got < 0) throwHostError(HostAction::dataRead);
       input.position = 0;
       input.length = static_cast<std::size_t>(got);
       return got > 0;

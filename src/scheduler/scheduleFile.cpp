@@ -62,14 +62,14 @@ bool heldOnAnyChannel(const std::string& hostName, const FileIdentity& identity)
          heldOpenFor(ChannelMode::writing, hostName, identity);
 }
 
-void release(Channel& channel) { channel = Channel{}; }
+void freeChannel(Channel& channel) { channel = Channel{}; }
 
 // Frees a channel when it goes out of scope, unless it was kept: a failed write or close leaves
 // the channel closed, free for the next open.
 struct ChannelGuard {
   explicit ChannelGuard(Channel& guarded) : channel(&guarded) {}
   ~ChannelGuard() {
-    if (channel != nullptr) release(*channel);
+    if (channel != nullptr) freeChannel(*channel);
   }
   ChannelGuard(const ChannelGuard&) = delete;
   ChannelGuard& operator=(const ChannelGuard&) = delete;

@@ -299,11 +299,11 @@ std::string hostFileName(const Text& dosName) {
     path.names.pop_back();
   }
   std::string directory = joinHostPath(
-      root, joinRelative(walkDirectories(root, start, path.names, HostAction::findPath)));
+      root, joinRelative(walkDirectories(root, start, path.names, HostAction::pathLookUp)));
   if (namesDirectory) return directory;
 
   std::string hostName = hostTextOf(fileName);
-  std::optional<std::string> found = findEntry(directory, hostName, HostAction::findPath);
+  std::optional<std::string> found = findEntry(directory, hostName, HostAction::pathLookUp);
   if (!found) return joinHostPath(directory, upperCaseName(hostName));
   std::string existing = joinHostPath(directory, *found);
   struct stat status {};
@@ -325,10 +325,10 @@ void changeDriveDirectory(const Text& path) {
   std::vector<std::string> start;
   if (!split.fromRoot) start = splitRelative(table.currentDirectory[drive]);
   std::string target =
-      joinRelative(walkDirectories(root, start, split.names, HostAction::changeDirectory));
+      joinRelative(walkDirectories(root, start, split.names, HostAction::directoryChange));
   // The directory must be one that the host would let this program enter.
   if (faccessat(AT_FDCWD, joinHostPath(root, target).c_str(), X_OK, AT_EACCESS) != 0) {
-    throwHostError(HostAction::changeDirectory);
+    throwHostError(HostAction::directoryChange);
   }
   table.currentDirectory[drive] = target;
 }

@@ -91,7 +91,7 @@ constexpr int mostLinksFollowed = 40;
 // Takes the lock without waiting; a lock that another program holds is error 70.
 void lockFile(int file, int kind) {
   while (flock(file, kind | LOCK_NB) != 0) {
-    if (errno != EINTR) throwHostError(HostAction::createFile);
+    if (errno != EINTR) throwHostError(HostAction::fileCreation);
   }
 }
 
@@ -106,7 +106,7 @@ int lockOldFile(const std::string& target, const struct stat& status) {
   int file = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0 && errno == EACCES)
     file = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (file < 0) throwHostError(HostAction::createFile);
+  if (file < 0) throwHostError(HostAction::fileCreation);
   DescriptorGuard guard(file);
   lockFile(file, LOCK_EX);
   // Another program replaced it between the look and the lock: it holds the file.
@@ -118,7 +118,7 @@ int lockOldFile(const std::string& target, const struct stat& status) {
 int lockTemporaryFile(const std::string& temporary) {
   // No link is followed and no FIFO waited on: whatever another user planted here is refused.
   int file =
-      openOwnPlainFile(temporary, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600, HostAction::createFile);
+      openOwnPlainFile(temporary, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600, HostAction::fileCreation);
   DescriptorGuard guard(file);
   lockFile(file, LOCK_EX);
   struct stat named {};
@@ -128,7 +128,7 @@ int lockTemporaryFile(const std::string& temporary) {
   // A file of that name that this program did not leave (another owner, or a second name of
   // some other file) is not written to.
   if (named.st_uid != geteuid() || named.st_nlink != 1) throwError(pathFileAccessError);
-  if (ftruncate(file, 0) != 0) throwHostError(HostAction::writeData);
+  if (ftruncate(file, 0) != 0) throwHostError(HostAction::dataWrite);
   return guard.release();
 }
 
@@ -150,35 +150,35 @@ std::uint16_t hostErrorCode(int hostError, HostAction action) {
     case EMFILE:
     case ENFILE:
       // No descriptor left; a directory change reports only refused access or a missing path.
-      if (action != HostAction::changeDirectory) return tooManyFiles;
+      if (action != HostAction::directoryChange) return tooManyFiles;
       break;
     case ENOSPC:
     case EDQUOT:
       // Creating: no room for the new entry. Writing: the disk is full.
-      if (action == HostAction::createFile) return tooManyFiles;
-      if (action == HostAction::writeData) return diskFull;
+      if (action == HostAction::fileCreation) return tooManyFiles;
+      if (action == HostAction::dataWrite) return diskFull;
       break;
     case EFBIG:
-      if (action == HostAction::writeData) return diskFull;
+      if (action == HostAction::dataWrite) return diskFull;
       break;
     default: break;
   }
   switch (action) {
-    case HostAction::openForReading:
+    case HostAction::fileOpen:
       if (hostError == ENOTDIR || hostError == ENAMETOOLONG) return pathNotFound;
       if (hostError == EACCES || hostError == EPERM || hostError == EISDIR)
         return pathFileAccessError;
       return fileNotFound;
-    case HostAction::createFile:
+    case HostAction::fileCreation:
       if (hostError == ENOENT || hostError == ENOTDIR || hostError == ENAMETOOLONG)
         return pathNotFound;
       return pathFileAccessError;
-    case HostAction::changeDirectory:
-    case HostAction::findPath:
+    case HostAction::directoryChange:
+    case HostAction::pathLookUp:
       // Only missing search permission is a refused access; everything else is a path not found.
       return hostError == EACCES ? pathFileAccessError : pathNotFound;
-    case HostAction::readData:
-    case HostAction::writeData: return deviceIoError;
+    case HostAction::dataRead:
+    case HostAction::dataWrite: return deviceIoError;
   }
   return deviceIoError;
 }
@@ -198,7 +198,7 @@ std::string followOwnLinks(const std::string& hostName) {
     if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
     if (!ownedByUserOrRoot(status.st_uid)) throwError(pathFileAccessError);
     std::optional<std::string> target = linkTarget(at);
-    if (!target) throwHostError(HostAction::findPath);
+    if (!target) throwHostError(HostAction::pathLookUp);
     at = *target;
   }
   return at;  // links that go round: what the caller does with the last one reports them
@@ -233,13 +233,13 @@ bool isPrivateGroup(uid_t user, gid_t group) {
 
 FileTrust trustOfFile(int file, const std::string& hostName) {
   struct stat status {};
-  if (fstat(file, &status) != 0) throwHostError(HostAction::openForReading);
+  if (fstat(file, &status) != 0) throwHostError(HostAction::fileOpen);
   if (!ownedByUserOrRoot(status.st_uid)) return FileTrust::otherOwner;
   bool sharedGroupWrites =
       (status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_uid, status.st_gid);
   if ((status.st_mode & S_IWOTH) != 0 || sharedGroupWrites) return FileTrust::writableByOthers;
   struct stat folder {};
-  if (stat(directoryOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::findPath);
+  if (stat(directoryOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::pathLookUp);
   // In a sticky folder only the file's owner (and the folder's) may remove or rename it.
   if ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0)
     return FileTrust::folderWritableByOthers;
@@ -265,7 +265,7 @@ std::string trustRefusalText(FileTrust trust, const std::string& hostName) {
 }
 
 int openFileForReading(const std::string& hostName, bool lock) {
-  DescriptorGuard guard(openOwnPlainFile(hostName, O_RDONLY, 0, HostAction::openForReading));
+  DescriptorGuard guard(openOwnPlainFile(hostName, O_RDONLY, 0, HostAction::fileOpen));
   if (lock) lockFile(guard.fd, LOCK_SH);
   return guard.release();
 }
@@ -274,14 +274,14 @@ Replacement beginReplacement(const std::string& hostName) {
   Replacement replacement{hostName, temporaryNameOf(hostName)};
   struct stat old {};
   bool exists = stat(hostName.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) throwHostError(HostAction::createFile);
+  if (!exists && errno != ENOENT) throwHostError(HostAction::fileCreation);
   DescriptorGuard oldFile(-1);
   if (exists) {
     if (!S_ISREG(old.st_mode)) throwError(pathFileAccessError);
     // Read-only by its mode bits: refused even where the host would let this program write.
     if ((old.st_mode & 0222) == 0) throwError(pathFileAccessError);
     if (faccessat(AT_FDCWD, hostName.c_str(), W_OK, AT_EACCESS) != 0)
-      throwHostError(HostAction::createFile);
+      throwHostError(HostAction::fileCreation);
     oldFile.fd = lockOldFile(hostName, old);
   }
   replacement.file = lockTemporaryFile(replacement.temporary);
@@ -305,7 +305,7 @@ Replacement beginReplacement(const std::string& hostName) {
 void writeReplacement(Replacement& replacement, const char* bytes, std::size_t size) {
   if (int failure = writeAll(replacement.file, std::string_view(bytes, size))) {
     abandonReplacement(replacement);
-    throwError(hostErrorCode(failure, HostAction::writeData));
+    throwError(hostErrorCode(failure, HostAction::dataWrite));
   }
 }
 
@@ -313,14 +313,14 @@ void completeReplacement(Replacement& replacement) {
   if (fsync(replacement.file) != 0) {
     int failure = errno;
     abandonReplacement(replacement);
-    throwError(hostErrorCode(failure, HostAction::writeData));
+    throwError(hostErrorCode(failure, HostAction::dataWrite));
   }
   // The rename makes the name anew: a folder that refuses it (sticky, with another user's file
   // at the name) refuses access, as a refused creation does.
   if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
     int failure = errno;
     abandonReplacement(replacement);
-    throwError(hostErrorCode(failure, HostAction::createFile));
+    throwError(hostErrorCode(failure, HostAction::fileCreation));
   }
   // The rename is made durable by syncing the directory that holds it.
   int directory = open(directoryOf(replacement.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -331,7 +331,7 @@ void completeReplacement(Replacement& replacement) {
   }
   closeHostFile(replacement.file);
   closeHostFile(replacement.oldFile);
-  if (failure != 0) throwError(hostErrorCode(failure, HostAction::writeData));
+  if (failure != 0) throwError(hostErrorCode(failure, HostAction::dataWrite));
 }
 
 void closeHostFile(int& file) {

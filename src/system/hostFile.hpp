@@ -25,12 +25,12 @@
 // What the program asked of the host when it failed; the same host failure means a different
 // error for an open, a write or a directory change.
 enum class HostAction {
-  openForReading,
-  createFile,  // a new file or the replacement of an old one
-  changeDirectory,
-  findPath,  // looking up the directories on the way to a name
-  readData,
-  writeData,
+  fileOpen,      // an existing file opened for reading
+  fileCreation,  // a new file or the replacement of an old one
+  directoryChange,
+  pathLookUp,  // looking up the directories on the way to a name
+  dataRead,
+  dataWrite,
 };
 
 // The error number of a host failure (an errno value) during the action.

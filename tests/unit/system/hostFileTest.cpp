@@ -13,16 +13,16 @@ TEST(HostErrors, HostFailuresMapOntoErrorNumbers) {
     int error;
   };
   const MappingCase cases[] = {
-      {ENOENT, HostAction::openForReading, 53},      {ENOENT, HostAction::createFile, 76},
-      {ENOTDIR, HostAction::openForReading, 76},     {EACCES, HostAction::openForReading, 75},
-      {EACCES, HostAction::createFile, 75},          {EROFS, HostAction::createFile, 70},
-      {EWOULDBLOCK, HostAction::openForReading, 70}, {EMFILE, HostAction::createFile, 67},
-      {ENOSPC, HostAction::createFile, 67},          {ENOSPC, HostAction::writeData, 61},
-      {EDQUOT, HostAction::writeData, 61},           {EIO, HostAction::readData, 57},
-      {EIO, HostAction::changeDirectory, 57},        {ENOMEDIUM, HostAction::openForReading, 71},
-      {EMEDIUMTYPE, HostAction::readData, 72},       {ENXIO, HostAction::openForReading, 68},
-      {EACCES, HostAction::changeDirectory, 75},     {EPERM, HostAction::changeDirectory, 76},
-      {ELOOP, HostAction::changeDirectory, 76},      {EMFILE, HostAction::changeDirectory, 76},
+      {ENOENT, HostAction::fileOpen, 53},        {ENOENT, HostAction::fileCreation, 76},
+      {ENOTDIR, HostAction::fileOpen, 76},       {EACCES, HostAction::fileOpen, 75},
+      {EACCES, HostAction::fileCreation, 75},    {EROFS, HostAction::fileCreation, 70},
+      {EWOULDBLOCK, HostAction::fileOpen, 70},   {EMFILE, HostAction::fileCreation, 67},
+      {ENOSPC, HostAction::fileCreation, 67},    {ENOSPC, HostAction::dataWrite, 61},
+      {EDQUOT, HostAction::dataWrite, 61},       {EIO, HostAction::dataRead, 57},
+      {EIO, HostAction::directoryChange, 57},    {ENOMEDIUM, HostAction::fileOpen, 71},
+      {EMEDIUMTYPE, HostAction::dataRead, 72},   {ENXIO, HostAction::fileOpen, 68},
+      {EACCES, HostAction::directoryChange, 75}, {EPERM, HostAction::directoryChange, 76},
+      {ELOOP, HostAction::directoryChange, 76},  {EMFILE, HostAction::directoryChange, 76},
   };
   for (const MappingCase& c : cases) {
     EXPECT_EQ(hostErrorCode(c.hostError, c.action), c.error)
