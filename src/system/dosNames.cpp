@@ -113,6 +113,12 @@ std::string joinHostPath(const std::string& root, const std::string& relative) {
   return root + "/" + relative;
 }
 
+std::string hostFolderOf(const std::string& hostName) {
+  std::size_t slash = hostName.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostName.substr(0, slash);
+}
+
 bool isInsideRoot(const std::string& path, const std::string& root) {
   if (root == "/") return !path.empty() && path[0] == '/';
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&

@@ -32,5 +32,8 @@ bool sameNameIgnoringCase(const std::string& left, const std::string& right);
 // The host path of `relative` below `root`; an empty `relative` gives the root.
 std::string joinHostPath(const std::string& root, const std::string& relative);
 
+// The host folder that holds a host name: "." for a bare name, "/" for a name in the root.
+std::string hostFolderOf(const std::string& hostName);
+
 // Whether `path` is `root` or lies below it (both absolute and canonical).
 bool isInsideRoot(const std::string& path, const std::string& root);

@@ -19,6 +19,7 @@
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
+#include "system/dosNames.hpp"
 
 namespace {
 
@@ -62,12 +63,6 @@ std::string temporaryNameOf(const std::string& target) {
   return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tarnwick-new";
 }
 
-std::string directoryOf(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : target.substr(0, slash);
-}
-
 bool ownedByUserOrRoot(uid_t owner) { return owner == getuid() || owner == 0; }
 
 // Where the symbolic link at `link` leads, relative to its folder when it is not absolute; none
@@ -82,7 +77,7 @@ std::optional<std::string> linkTarget(const std::string& link) {
   }
   std::string text(target, static_cast<std::size_t>(length));
   if (!text.empty() && text.front() == '/') return text;
-  std::string folder = directoryOf(link);
+  std::string folder = hostFolderOf(link);
   return folder == "/" ? "/" + text : folder + "/" + text;
 }
 
@@ -239,7 +234,7 @@ FileTrust trustOfFile(int file, const std::string& hostName) {
       (status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_uid, status.st_gid);
   if ((status.st_mode & S_IWOTH) != 0 || sharedGroupWrites) return FileTrust::writableByOthers;
   struct stat folder {};
-  if (stat(directoryOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::pathLookUp);
+  if (stat(hostFolderOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::pathLookUp);
   // In a sticky folder only the file's owner (and the folder's) may remove or rename it.
   if ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0)
     return FileTrust::folderWritableByOthers;
@@ -258,7 +253,7 @@ std::string trustRefusalText(FileTrust trust, const std::string& hostName) {
     case FileTrust::folderWritableByOthers:
       return refusal +
              "its folder is writable by other users; not running its command (chmod o-w " +
-             directoryOf(hostName) + ", or chmod +t)";
+             hostFolderOf(hostName) + ", or chmod +t)";
     case FileTrust::trusted: break;
   }
   return hostName;
@@ -323,7 +318,8 @@ void completeReplacement(Replacement& replacement) {
     throwError(hostErrorCode(failure, HostAction::fileCreation));
   }
   // The rename is made durable by syncing the directory that holds it.
-  int directory = open(directoryOf(replacement.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory =
+      open(hostFolderOf(replacement.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int failure = 0;
   if (directory >= 0) {
     if (fsync(directory) != 0 && errno == EIO) failure = EIO;

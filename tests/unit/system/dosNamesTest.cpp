@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +74,18 @@ TEST(DosPath, RootsHoldOnlyWhatLiesBelowThem) {
   EXPECT_EQ(joinHostPath("/", "x"), "/x");
   EXPECT_EQ(joinHostPath("/srv/c", ""), "/srv/c");
   EXPECT_EQ(joinHostPath("/srv/c", "a/b"), "/srv/c/a/b");
+}
+
+TEST(DosPath, TheFolderOfAHostNameIsOneThatTheHostCanLookAt) {
+  // The root and a bare name give folders that stat(2) takes, never an empty name.
+  const std::pair<const char*, const char*> cases[] = {
+      {"/srv/c/TARNWICK.CFG", "/srv/c"},
+      {"/TARNWICK.CFG", "/"},
+      {"TARNWICK.CFG", "."},
+      {"c/TARNWICK.CFG", "c"},
+  };
+  for (const auto& [hostName, folder] : cases)
+    EXPECT_EQ(hostFolderOf(hostName), folder) << hostName;
 }
 
 }  // namespace
