@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/runtimeError.hpp"
-#include "system/hostFile.hpp"
+#include "system/hostError.hpp"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "system/dosNames.hpp"
+#include "system/hostError.hpp"
 #include "system/hostFile.hpp"
 #include "system/interpreterPath.hpp"
 

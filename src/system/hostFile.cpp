@@ -1,7 +1,6 @@
 // The host's side of the schedule file: files opened for reading under a shared lock, files
-// replaced as a whole through a locked temporary file beside them, the translation of a host
-// failure (an errno) into the error that the program raises for the action it asked for, and the
-// trust in a file that holds a command: whose it is, who may change it, which links lead to it.
+// replaced as a whole through a locked temporary file beside them, and the trust in a file that
+// holds a command: whose it is, who may change it, which links lead to it.
 
 #include "system/hostFile.hpp"
 
@@ -34,19 +33,6 @@ struct DescriptorGuard {
   int release() { return std::exchange(fd, -1); }
   int fd;
 };
-
-// Failures that the drive itself reports, whatever was asked of it.
-std::uint16_t deviceErrorCode(int hostError) {
-  switch (hostError) {
-    case EROFS: return permissionDenied;  // write-protected
-    case ENOMEDIUM: return diskNotReady;
-    case EMEDIUMTYPE: return diskMediaError;
-    case ENXIO:
-    case ENODEV: return deviceUnavailable;
-    case EIO: return deviceIoError;
-    default: return 0;
-  }
-}
 
 FileIdentity identityOfStatus(const struct stat& status) {
   return FileIdentity{status.st_dev, status.st_ino, true};
@@ -135,50 +121,6 @@ void abandonReplacement(Replacement& replacement) {
 }
 
 }  // namespace
-
-std::uint16_t hostErrorCode(int hostError, HostAction action) {
-  if (std::uint16_t device = deviceErrorCode(hostError)) return device;
-  switch (hostError) {
-    case EWOULDBLOCK:  // a lock that another program holds
-    case ETXTBSY:
-    case EBUSY: return permissionDenied;
-    case EMFILE:
-    case ENFILE:
-      // No descriptor left; a directory change reports only refused access or a missing path.
-      if (action != HostAction::directoryChange) return tooManyFiles;
-      break;
-    case ENOSPC:
-    case EDQUOT:
-      // Creating: no room for the new entry. Writing: the disk is full.
-      if (action == HostAction::fileCreation) return tooManyFiles;
-      if (action == HostAction::dataWrite) return diskFull;
-      break;
-    case EFBIG:
-      if (action == HostAction::dataWrite) return diskFull;
-      break;
-    default: break;
-  }
-  switch (action) {
-    case HostAction::fileOpen:
-      if (hostError == ENOTDIR || hostError == ENAMETOOLONG) return pathNotFound;
-      if (hostError == EACCES || hostError == EPERM || hostError == EISDIR)
-        return pathFileAccessError;
-      return fileNotFound;
-    case HostAction::fileCreation:
-      if (hostError == ENOENT || hostError == ENOTDIR || hostError == ENAMETOOLONG)
-        return pathNotFound;
-      return pathFileAccessError;
-    case HostAction::directoryChange:
-    case HostAction::pathLookUp:
-      // Only missing search permission is a refused access; everything else is a path not found.
-      return hostError == EACCES ? pathFileAccessError : pathNotFound;
-    case HostAction::dataRead:
-    case HostAction::dataWrite: return deviceIoError;
-  }
-  return deviceIoError;
-}
-
-void throwHostError(HostAction action) { throwError(hostErrorCode(errno, action)); }
 
 FileIdentity identityOf(const std::string& hostName) {
   struct stat status {};

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/hostError.hpp"
+
 // The file services under the channels: host files opened with the locks that keep two programs
 // apart, and a file replaced as a whole.
 //
@@ -20,24 +22,8 @@
 // is taken for one, and no save or open of this program follows another user's link or waits on
 // a FIFO planted at its name.
 //
-// Every failure is thrown as a RuntimeError with the error number of the host's failure.
-
-// What the program asked of the host when it failed; the same host failure means a different
-// error for an open, a write or a directory change.
-enum class HostAction {
-  fileOpen,      // an existing file opened for reading
-  fileCreation,  // a new file or the replacement of an old one
-  directoryChange,
-  pathLookUp,  // looking up the directories on the way to a name
-  dataRead,
-  dataWrite,
-};
-
-// The error number of a host failure (an errno value) during the action.
-std::uint16_t hostErrorCode(int hostError, HostAction action);
-
-// Raises the error of the host failure in `errno`.
-[[noreturn]] void throwHostError(HostAction action);
+// Every failure is thrown as a RuntimeError with the error number of the host's failure (see
+// hostError).
 
 // The identity of an existing host file, so that two names of one file are known as one.
 struct FileIdentity {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "system/hostFile.hpp"
+#include "system/hostError.hpp"
 
 namespace {
 
