@@ -12,6 +12,7 @@
 #include "console/textScreen.hpp"
 #include "scheduler/recordReader.hpp"
 #include "system/drives.hpp"
+#include "system/fileTrust.hpp"
 #include "system/hostFile.hpp"
 
 namespace {

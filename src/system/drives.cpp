@@ -22,8 +22,8 @@
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "system/dosNames.hpp"
+#include "system/fileTrust.hpp"
 #include "system/hostError.hpp"
-#include "system/hostFile.hpp"
 #include "system/interpreterPath.hpp"
 
 namespace {

@@ -1,24 +1,21 @@
-// The host's side of the schedule file: files opened for reading under a shared lock, files
-// replaced as a whole through a locked temporary file beside them, and the trust in a file that
-// holds a command: whose it is, who may change it, which links lead to it.
+// The host's side of the schedule file: files opened for reading under a shared lock, and files
+// replaced as a whole through a locked temporary file beside them.
 
 #include "system/hostFile.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <optional>
 #include <utility>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
 #include "system/dosNames.hpp"
+#include "system/fileTrust.hpp"
+#include "system/hostError.hpp"
 
 namespace {
 
@@ -48,26 +45,6 @@ std::string temporaryNameOf(const std::string& target) {
   std::size_t slash = target.rfind('/');
   return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".tarnwick-new";
 }
-
-bool ownedByUserOrRoot(uid_t owner) { return owner == getuid() || owner == 0; }
-
-// Where the symbolic link at `link` leads, relative to its folder when it is not absolute; none
-// (with errno set) when it cannot be read.
-std::optional<std::string> linkTarget(const std::string& link) {
-  char target[PATH_MAX];
-  ssize_t length = readlink(link.c_str(), target, sizeof target);
-  if (length < 0) return std::nullopt;
-  if (static_cast<std::size_t>(length) >= sizeof target) {
-    errno = ENAMETOOLONG;
-    return std::nullopt;
-  }
-  std::string text(target, static_cast<std::size_t>(length));
-  if (!text.empty() && text.front() == '/') return text;
-  std::string folder = hostFolderOf(link);
-  return folder == "/" ? "/" + text : folder + "/" + text;
-}
-
-constexpr int mostLinksFollowed = 40;
 
 // Takes the lock without waiting; a lock that another program holds is error 70.
 void lockFile(int file, int kind) {
@@ -126,79 +103,6 @@ FileIdentity identityOf(const std::string& hostName) {
   struct stat status {};
   if (stat(hostName.c_str(), &status) != 0) return {};
   return identityOfStatus(status);
-}
-
-std::string followOwnLinks(const std::string& hostName) {
-  std::string at = hostName;
-  for (int followed = 0; followed <= mostLinksFollowed; ++followed) {
-    struct stat status {};
-    if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
-    if (!ownedByUserOrRoot(status.st_uid)) throwError(pathFileAccessError);
-    std::optional<std::string> target = linkTarget(at);
-    if (!target) throwHostError(HostAction::pathLookUp);
-    at = *target;
-  }
-  return at;  // links that go round: what the caller does with the last one reports them
-}
-
-int openOwnPlainFile(const std::string& hostName, int flags, mode_t mode, HostAction action) {
-  std::string path = (flags & O_NOFOLLOW) != 0 ? hostName : followOwnLinks(hostName);
-  // The links are followed already: one that has taken the name's place meanwhile is refused.
-  int file = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
-  if (file < 0) {
-    // A link at the name, or a FIFO or socket that nobody reads: no plain file.
-    if (errno == ELOOP || errno == ENXIO) throwError(pathFileAccessError);
-    throwHostError(action);
-  }
-  DescriptorGuard guard(file);
-  struct stat status {};
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) throwError(pathFileAccessError);
-  return guard.release();
-}
-
-bool isPrivateGroup(uid_t user, gid_t group) {
-  const passwd* account = getpwuid(user);
-  if (account == nullptr) return false;
-  std::string name = account->pw_name;
-  const struct group* entry = getgrgid(group);
-  if (entry == nullptr || name != entry->gr_name) return false;
-  for (char** member = entry->gr_mem; *member != nullptr; ++member) {
-    if (name != *member) return false;
-  }
-  return true;
-}
-
-FileTrust trustOfFile(int file, const std::string& hostName) {
-  struct stat status {};
-  if (fstat(file, &status) != 0) throwHostError(HostAction::fileOpen);
-  if (!ownedByUserOrRoot(status.st_uid)) return FileTrust::otherOwner;
-  bool sharedGroupWrites =
-      (status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_uid, status.st_gid);
-  if ((status.st_mode & S_IWOTH) != 0 || sharedGroupWrites) return FileTrust::writableByOthers;
-  struct stat folder {};
-  if (stat(hostFolderOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::pathLookUp);
-  // In a sticky folder only the file's owner (and the folder's) may remove or rename it.
-  if ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0)
-    return FileTrust::folderWritableByOthers;
-  return FileTrust::trusted;
-}
-
-std::string trustRefusalText(FileTrust trust, const std::string& hostName) {
-  const std::string refusal = hostName + ": ";
-  switch (trust) {
-    case FileTrust::otherOwner:
-      return refusal +
-             "owned by another user; not running its command (replace it with a file "
-             "of your own)";
-    case FileTrust::writableByOthers:
-      return refusal + "writable by other users; not running its command (chmod go-w)";
-    case FileTrust::folderWritableByOthers:
-      return refusal +
-             "its folder is writable by other users; not running its command (chmod o-w " +
-             hostFolderOf(hostName) + ", or chmod +t)";
-    case FileTrust::trusted: break;
-  }
-  return hostName;
 }
 
 int openFileForReading(const std::string& hostName, bool lock) {

@@ -16,7 +16,7 @@
 
 #include "base/cp437.hpp"
 #include "system/drives.hpp"
-#include "system/hostFile.hpp"
+#include "system/fileTrust.hpp"
 
 namespace {
 
