@@ -33,14 +33,15 @@ constexpr std::size_t pendingLimit = 4096;
 
 std::array<Channel, lastChannel + 1> channels;
 
-Channel& numbered(int channel) {
+// The channel of that number, open or closed; a number outside 1 to lastChannel is error 52.
+Channel& channelNumbered(int channel) {
   if (channel < 1 || channel > lastChannel) throwError(badFileNameOrNumber);
   return channels[static_cast<std::size_t>(channel)];
 }
 
 // The channel of that number for an open: it must be closed.
 Channel& closedChannel(int channel) {
-  Channel& found = numbered(channel);
+  Channel& found = channelNumbered(channel);
   if (found.mode != ChannelMode::closed) throwError(fileAlreadyOpen);
   return found;
 }
@@ -141,7 +142,7 @@ void openForWriting(int channel, const Text& name, CallSite site) {
 
 Text readTextValue(int channel, CallSite site) {
   return serviceCall(site, [&] {
-    Channel& reading = numbered(channel);
+    Channel& reading = channelNumbered(channel);
     if (reading.mode == ChannelMode::closed) throwError(badFileNameOrNumber);
     if (reading.mode == ChannelMode::writing) throwError(badFileMode);
     return readRecord(reading.input);
@@ -150,7 +151,7 @@ Text readTextValue(int channel, CallSite site) {
 
 void writeTextLine(int channel, const Text& text, CallSite site) {
   serviceCall(site, [&] {
-    Channel& writing = numbered(channel);
+    Channel& writing = channelNumbered(channel);
     if (writing.mode == ChannelMode::closed) throwError(badFileNameOrNumber);
     if (writing.mode == ChannelMode::reading) throwError(badFileMode);
     writing.pending += text;
