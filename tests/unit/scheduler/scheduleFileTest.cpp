@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "scheduler/scheduleFile.hpp"
 #include "support/drivesFixture.hpp"
@@ -54,6 +55,26 @@ TEST_F(ScheduleChannels, ClosingAChannelThatIsNotOpenDoesNothing) {
               closeChannel(256);
             }),
             0);
+}
+
+TEST_F(ScheduleChannels, TheFirstAndTheLastChannelCloseWhatTheyHold) {
+  // A close that skipped a channel would lose its save and keep the number busy.
+  struct Case {
+    int channel;
+    const char* name;
+  };
+  for (const Case c : {Case{1, "FIRST.CFG"}, Case{lastChannel, "LAST.CFG"}}) {
+    SCOPED_TRACE(c.channel);
+    EXPECT_EQ(errorRaisedBy([&] {
+                openForWriting(c.channel, c.name);
+                writeTextLine(c.channel, "saved");
+                closeChannel(c.channel);
+                openForReading(c.channel, c.name);
+                closeChannel(c.channel);
+              }),
+              0);
+    EXPECT_EQ(readFileBytes(host(std::string("c/") + c.name)), "saved\r\n");
+  }
 }
 
 TEST_F(ScheduleChannels, TheProgramsEndClosesEveryChannel) {
