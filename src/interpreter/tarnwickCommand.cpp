@@ -132,11 +132,11 @@ void show(const DriveCommandResult& result, int& exitCode) {
   exitCode = result.succeeded ? 0 : 1;
 }
 
-// Performs one command line: the drive commands here, anything else through the host's shell.
-// `dosLine` is the line as DOS text, `hostLine` the same for the shell. False when the line asks
-// the interpreter to end.
-bool performCommandLine(const Text& dosLine, const std::string& hostLine, int& exitCode) {
-  InterpreterCommand command = interpreterCommandOf(dosLine);
+// Performs one command line, taken apart as `command`: the drive commands here, anything else
+// through the host's shell, which gets `hostLine`, the line in the host's characters. False when
+// the line asks the interpreter to end.
+bool performCommandLine(const InterpreterCommand& command, const std::string& hostLine,
+                        int& exitCode) {
   switch (command.kind) {
     case CommandKind::nothing: return true;
     case CommandKind::leave: return false;
@@ -155,12 +155,13 @@ bool performCommandLine(const Text& dosLine, const std::string& hostLine, int& e
 // is the last thing the interpreter does: the drive table is handed back and the interpreter
 // becomes the shell.
 int performOneCommand(const Text& dosLine) {
-  if (interpreterCommandOf(dosLine).kind == CommandKind::hostCommand) {
+  InterpreterCommand command = interpreterCommandOf(dosLine);
+  if (command.kind == CommandKind::hostCommand) {
     handBackDriveState();
     return becomeHostCommand(hostTextOf(dosLine));
   }
   int exitCode = 0;
-  performCommandLine(dosLine, hostTextOf(dosLine), exitCode);
+  performCommandLine(command, hostTextOf(dosLine), exitCode);
   return exitCode;
 }
 
@@ -248,7 +249,8 @@ int interactiveSession() {
     if (!fromTerminal) writeOutput(line + lineEndBytes);
     bool exact = false;
     Text dosLine = dosTextOf(line, &exact);
-    if (!performCommandLine(exact ? dosLine : Text(line), line, exitCode)) return 0;
+    InterpreterCommand command = interpreterCommandOf(exact ? dosLine : Text(line));
+    if (!performCommandLine(command, line, exitCode)) return 0;
   }
 }
 
