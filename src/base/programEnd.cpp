@@ -20,6 +20,12 @@ struct Message {
   const char* text;
 };
 
+// The code of the text of ordinary error n.
+constexpr std::uint16_t ordinaryMessage(std::uint16_t error) {
+  constexpr std::uint16_t ordinaryMessages = 0x1000;
+  return static_cast<std::uint16_t>(ordinaryMessages + error);
+}
+
 constexpr std::uint16_t keyPromptMessage = 0x8007;
 constexpr std::uint16_t inMessage = 0x8008;
 constexpr std::uint16_t ofMessage = 0x8009;
@@ -29,28 +35,28 @@ constexpr std::uint16_t atAddressMessage = 0x800C;
 constexpr std::uint16_t unprintableMessage = 0x10FF;
 
 constexpr Message messages[] = {
-    {0x1000 + illegalFunctionCall, "Illegal function call"},
-    {0x1000 + overflowError, "Overflow"},
-    {0x1000 + outOfMemory, "Out of memory"},
-    {0x1000 + 11, "Division by zero"},
-    {0x1000 + outOfStringSpace, "Out of string space"},
-    {0x1000 + deviceTimeout, "Device timeout"},
-    {0x1000 + deviceFault, "Device fault"},
-    {0x1000 + outOfPaper, "Out of paper"},
-    {0x1000 + badFileNameOrNumber, "Bad file name or number"},
-    {0x1000 + fileNotFound, "File not found"},
-    {0x1000 + badFileMode, "Bad file mode"},
-    {0x1000 + fileAlreadyOpen, "File already open"},
-    {0x1000 + deviceIoError, "Device I/O error"},
-    {0x1000 + diskFull, "Disk full"},
-    {0x1000 + inputPastEndOfFile, "Input past end of file"},
-    {0x1000 + tooManyFiles, "Too many files"},
-    {0x1000 + deviceUnavailable, "Device unavailable"},
-    {0x1000 + permissionDenied, "Permission denied"},
-    {0x1000 + diskNotReady, "Disk not ready"},
-    {0x1000 + diskMediaError, "Disk-media error"},
-    {0x1000 + pathFileAccessError, "Path/File access error"},
-    {0x1000 + pathNotFound, "Path not found"},
+    {ordinaryMessage(illegalFunctionCall), "Illegal function call"},
+    {ordinaryMessage(overflowError), "Overflow"},
+    {ordinaryMessage(outOfMemory), "Out of memory"},
+    {ordinaryMessage(divisionByZero), "Division by zero"},
+    {ordinaryMessage(outOfStringSpace), "Out of string space"},
+    {ordinaryMessage(deviceTimeout), "Device timeout"},
+    {ordinaryMessage(deviceFault), "Device fault"},
+    {ordinaryMessage(outOfPaper), "Out of paper"},
+    {ordinaryMessage(badFileNameOrNumber), "Bad file name or number"},
+    {ordinaryMessage(fileNotFound), "File not found"},
+    {ordinaryMessage(badFileMode), "Bad file mode"},
+    {ordinaryMessage(fileAlreadyOpen), "File already open"},
+    {ordinaryMessage(deviceIoError), "Device I/O error"},
+    {ordinaryMessage(diskFull), "Disk full"},
+    {ordinaryMessage(inputPastEndOfFile), "Input past end of file"},
+    {ordinaryMessage(tooManyFiles), "Too many files"},
+    {ordinaryMessage(deviceUnavailable), "Device unavailable"},
+    {ordinaryMessage(permissionDenied), "Permission denied"},
+    {ordinaryMessage(diskNotReady), "Disk not ready"},
+    {ordinaryMessage(diskMediaError), "Disk-media error"},
+    {ordinaryMessage(pathFileAccessError), "Path/File access error"},
+    {ordinaryMessage(pathNotFound), "Path not found"},
     {unprintableMessage, "Unprintable error"},
     {keyPromptMessage, "Hit any key to return to system"},
     {inMessage, " in "},
@@ -63,8 +69,8 @@ constexpr Message messages[] = {
     {outOfStackSpace, "Out of stack space"},
     {firstStartUpFailure, "Requires DOS 2.10 or later"},
     {startUpOutOfMemory, "Out of memory"},
-    {0x9803, "DOS memory-arena error"},
-    {0x9804, "Far heap corrupt"},
+    {memoryArenaDamaged, "DOS memory-arena error"},
+    {farHeapCorrupt, "Far heap corrupt"},
 };
 
 // The module name that the fatal report prints.
@@ -79,7 +85,7 @@ const char* messageText(std::uint16_t code) {
 
 // The report's text for a code: an ordinary error's message, or the fatal condition's.
 const char* errorText(std::uint16_t code) {
-  const char* text = messageText(code <= 255 ? static_cast<std::uint16_t>(0x1000 + code) : code);
+  const char* text = messageText(code <= 255 ? ordinaryMessage(code) : code);
   return text != nullptr ? text : messageText(unprintableMessage);
 }
 

@@ -8,6 +8,7 @@ enum ErrorCode : std::uint16_t {
   illegalFunctionCall = 5,
   overflowError = 6,
   outOfMemory = 7,
+  divisionByZero = 11,  // never raised here; its text is in the report's table
   outOfStringSpace = 14,
   deviceTimeout = 24,
   deviceFault = 25,
@@ -32,6 +33,8 @@ enum ErrorCode : std::uint16_t {
   outOfStackSpace = 0x9007,
   firstStartUpFailure = 0x9800,
   startUpOutOfMemory = 0x9802,
+  memoryArenaDamaged = 0x9803,  // these two never arise here: the host resizes no memory
+  farHeapCorrupt = 0x9804,
   startUpFailureCode = 0x9810,  // what is wrong goes with the end
 };
 
