@@ -17,7 +17,6 @@ struct ErrorTrap {
   ErrorHandler handler = nullptr;
   bool handlerActive = false;
   std::uint16_t errorCode = 0;
-  CodePlace errorLocation{};
   std::uint16_t errorLine = 0;  // every statement of this program has line number 0
   int failedStatement = 0;      // the retry point of the call in which the error arose
 };
@@ -57,7 +56,6 @@ struct RetryPoint {
   bool ordinary = error.code >= 1 && error.code <= 255;
   if (!ordinary || trap.handler == nullptr || trap.handlerActive) fatalReport(error);
 
-  trap.errorLocation = place;
   trap.errorLine = 0;
   trap.failedStatement = currentStatement;
   trap.handlerActive = true;
