@@ -36,32 +36,50 @@ bool readAvailable(int fd, std::string& collected, std::size_t limit) {
   }
 }
 
-}  // namespace
-
-pid_t startHostProgram(const HostProgram& program, int& failure) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
+// Sets up what the child gets: the descriptors kept open, the directory, the signals as
+// system(3) leaves them. The error number of the first call that fails (a descriptor that does
+// not exist: EBADF), else 0; a start that cannot be set up does not start.
+int setUpChild(const HostProgram& program, posix_spawn_file_actions_t& actions,
+               posix_spawnattr_t& attributes) {
   // A descriptor duplicated onto itself loses its close-on-exec flag in the child only.
-  for (int fd : program.keepOpen) posix_spawn_file_actions_adddup2(&actions, fd, fd);
-  if (!program.directory.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, program.directory.c_str());
+  for (int fd : program.keepOpen) {
+    if (int failure = posix_spawn_file_actions_adddup2(&actions, fd, fd)) return failure;
+  }
+  if (!program.directory.empty()) {
+    if (int failure = posix_spawn_file_actions_addchdir_np(&actions, program.directory.c_str()))
+      return failure;
+  }
   sigset_t all;
   sigset_t none;
   sigfillset(&all);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (int failure = posix_spawnattr_setsigdefault(&attributes, &all)) return failure;
+  if (int failure = posix_spawnattr_setsigmask(&attributes, &none)) return failure;
+  return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
 
-  std::vector<char*> arguments = pointersTo(program.arguments);
-  std::vector<char*> environment = pointersTo(program.environment);
+}  // namespace
+
+pid_t startHostProgram(const HostProgram& program, int& failure) {
+  posix_spawn_file_actions_t actions;
+  failure = posix_spawn_file_actions_init(&actions);
+  if (failure != 0) return -1;
+  posix_spawnattr_t attributes;
+  failure = posix_spawnattr_init(&attributes);
+  if (failure != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
   pid_t child = -1;
-  failure = posix_spawn(&child, program.path.c_str(), &actions, &attributes, arguments.data(),
-                        environment.data());
-  posix_spawn_file_actions_destroy(&actions);
+  failure = setUpChild(program, actions, attributes);
+  if (failure == 0) {
+    std::vector<char*> arguments = pointersTo(program.arguments);
+    std::vector<char*> environment = pointersTo(program.environment);
+    failure = posix_spawn(&child, program.path.c_str(), &actions, &attributes, arguments.data(),
+                          environment.data());
+  }
   posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
   return failure == 0 ? child : -1;
 }
 

@@ -17,7 +17,7 @@ struct HostProgram {
 };
 
 // Starts the program: its process id, or -1 with `failure` set to the errno of the failed start
-// (a missing file, no permission, not executable, no memory).
+// (a missing file, no permission, not executable, no memory, a descriptor to keep that is none).
 pid_t startHostProgram(const HostProgram& program, int& failure);
 
 // Waits until the child has ended and gives its wait status; a signal that arrives meanwhile does

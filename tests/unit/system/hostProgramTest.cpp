@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,23 @@ TEST(HostProgram, AProgramThatCannotStartGivesTheReason) {
     int failure = 0;
     EXPECT_EQ(startHostProgram(program, failure), -1);
     EXPECT_EQ(failure, c.failure) << std::strerror(failure);
+  }
+}
+
+TEST(HostProgram, ADescriptorToKeepThatDoesNotExistIsAFailedStart) {
+  // Out of range, or in range and closed: no program starts without what it was to be given.
+  int closed = dup(STDERR_FILENO);
+  close(closed);
+  for (int fd : {-1, getdtablesize(), closed}) {
+    SCOPED_TRACE(fd);
+    ScratchFolder folder;
+    int failure = 0;
+    pid_t child =
+        startHostProgram(shell("echo started > " + (folder / "started.txt"), {fd}), failure);
+    if (child > 0) waitForChild(child);
+    EXPECT_EQ(child, -1);
+    EXPECT_EQ(failure, EBADF) << std::strerror(failure);
+    EXPECT_FALSE(std::filesystem::exists(folder / "started.txt"));
   }
 }
 
