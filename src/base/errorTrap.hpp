@@ -48,9 +48,9 @@ template <class Body>
 auto serviceCall(const CallSite& site, Body&& body) {
   using Result = decltype(body());
   if constexpr (std::is_void_v<Result>) {
-    auto run = [](void* called) { (*static_cast<std::remove_reference_t<Body>*>(called))(); };
-    trapInternals::runService(site, run,
-                              const_cast<void*>(static_cast<const void*>(std::addressof(body))));
+    auto call = [&] { body(); };
+    auto run = [](void* called) { (*static_cast<decltype(call)*>(called))(); };
+    trapInternals::runService(site, run, &call);
   } else {
     std::optional<Result> result;
     auto store = [&] { result.emplace(body()); };
