@@ -119,6 +119,8 @@ int becomeHostCommand(const std::string& hostLine) {
     return 1;
   }
   const char* arguments[] = {"sh", "-c", hostLine.c_str(), nullptr};
+  // execv takes char* const[] for C's sake and writes none of the texts.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
   execv(shellPath, const_cast<char* const*>(arguments));
   reportCannotRun(errno);
   return cannotRun;

@@ -19,7 +19,11 @@ namespace {
 
 std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
   std::vector<char*> pointers;
-  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  for (const std::string& text : texts) {
+    // posix_spawn takes char* const[] for C's sake, as execv does, and writes none of the texts.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+    pointers.push_back(const_cast<char*>(text.c_str()));
+  }
   pointers.push_back(nullptr);
   return pointers;
 }
