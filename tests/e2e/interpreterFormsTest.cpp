@@ -234,11 +234,11 @@ TEST_F(InterpreterForms, CtrlCJustBeforeTheWaitForALineGivesAFreshPromptAtOnce) 
   fcntl(output[0], F_SETPIPE_SZ, 4096);
   struct Held {
     ~Held() {
-      endChild(pid, reaped);
+      endChild(pid, ended);
       for (int fd : fds) close(fd);
     }
     pid_t pid = -1;
-    bool reaped = false;
+    bool ended = false;
     std::vector<int> fds;
   } held;
   held.fds = {input[1], output[0], output[1]};
@@ -280,12 +280,12 @@ TEST_F(InterpreterForms, CtrlCJustBeforeTheWaitForALineGivesAFreshPromptAtOnce) 
       readUntil([&] { return shown == expected && blockedInPoll(held.pid); }, "a fresh prompt"));
   ASSERT_EQ(writeAll(input[1], "exit\n"), 0);
   std::optional<ExitStatus> status;
-  while (!(status = reapIfEnded(held.pid))) {
+  while (!(status = statusIfEnded(held.pid))) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the end";
     readUntil([] { return true; }, "");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  held.reaped = true;
+  held.ended = true;
   EXPECT_EQ(status->code, 0);
 }
 

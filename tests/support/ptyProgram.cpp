@@ -160,7 +160,7 @@ void PtyProgram::answerEmulator() {
 }
 
 void PtyProgram::checkEnd() {
-  if (!endStatus && childPid > 0) endStatus = reapIfEnded(childPid);
+  if (!endStatus && childPid > 0) endStatus = statusIfEnded(childPid);
 }
 
 ::testing::AssertionResult PtyProgram::failure(const std::string& what) const {

@@ -117,7 +117,7 @@ void RedirectedProgram::transfer(std::chrono::milliseconds wait) {
 
 void RedirectedProgram::checkEnd() {
   if (ended || childPid <= 0) return;
-  if (auto status = reapIfEnded(childPid)) {
+  if (auto status = statusIfEnded(childPid)) {
     ended = true;
     result.status = *status;
   }

@@ -101,14 +101,21 @@ pid_t spawnProgram(const ProgramSetup& setup, const ChildDescriptors& descriptor
   return pid;
 }
 
-std::optional<ExitStatus> reapIfEnded(pid_t pid) {
-  int status = 0;
-  pid_t got;
+std::optional<ExitStatus> statusIfEnded(pid_t pid) {
+  siginfo_t info{};
+  int got;
   do {
-    got = waitpid(pid, &status, WNOHANG);
+    got = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
   } while (got < 0 && errno == EINTR);
-  if (got == pid) return statusFrom(status);
-  return std::nullopt;
+  if (got != 0 || info.si_pid != pid) return std::nullopt;
+  ExitStatus status;
+  if (info.si_code == CLD_EXITED) {
+    status.exited = true;
+    status.code = info.si_status;
+  } else {
+    status.signal = info.si_status;
+  }
+  return status;
 }
 
 bool isStopped(pid_t pid) {
@@ -127,12 +134,14 @@ ExitStatus killAndReap(pid_t pid) {
   return statusFrom(status);
 }
 
-void endChild(pid_t pid, bool reaped) {
+void endChild(pid_t pid, bool ended) {
   if (pid <= 0) return;
-  if (!reaped && reapIfEnded(pid)) reaped = true;
-  if (reaped) {
-    kill(-pid, SIGKILL);
-  } else {
+  if (!ended) {
     killAndReap(pid);
+    return;
   }
+  // The child's zombie still holds its number, and so its group's: what it left in the group
+  // goes, and no other process's group can be hit.
+  kill(-pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }

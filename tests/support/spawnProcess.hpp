@@ -28,8 +28,10 @@ struct ChildDescriptors {
 // same id). Throws std::runtime_error when the binary cannot be started.
 pid_t spawnProgram(const ProgramSetup& setup, const ChildDescriptors& descriptors);
 
-// The status of the child when it has ended (it is then reaped); no value while it runs.
-std::optional<ExitStatus> reapIfEnded(pid_t pid);
+// The status of the child when it has ended; no value while it runs. The child is not reaped
+// here but by endChild: until then its zombie keeps its number, which is also its process
+// group's, from going to a new process, whose group a kill of the old group would hit.
+std::optional<ExitStatus> statusIfEnded(pid_t pid);
 
 // Whether the process is stopped (by SIGTSTP, SIGSTOP and the like) and not yet continued.
 bool isStopped(pid_t pid);
@@ -37,6 +39,6 @@ bool isStopped(pid_t pid);
 // Kills the child's whole process group, so that what it started goes too, and reaps the child.
 ExitStatus killAndReap(pid_t pid);
 
-// The end of a test's hold on a child: its process group is killed, and the child reaped unless it
-// was already (then only what it left behind in its group is killed).
-void endChild(pid_t pid, bool reaped);
+// The end of a test's hold on a child: its process group is killed (what it left there too,
+// when it has ended already), and the child is reaped.
+void endChild(pid_t pid, bool ended);

@@ -65,8 +65,9 @@ ClientResult runClient(const std::vector<std::string>& arguments, const Environm
     poll(ready, 2, 10);
     readReady(output[0], result.output);
     readReady(errors[0], result.errors);
-    if (auto status = reapIfEnded(client)) {
+    if (auto status = statusIfEnded(client)) {
       result.status = *status;
+      endChild(client, true);
       readReady(output[0], result.output);
       readReady(errors[0], result.errors);
       return result;
