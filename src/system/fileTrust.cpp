@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "base/runtimeError.hpp"
@@ -38,6 +40,26 @@ std::optional<std::string> linkTarget(const std::string& link) {
 }
 
 constexpr int mostLinksFollowed = 40;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Whether an account of the local account database other than `owner` has the group as its
+// primary group; none when the database cannot be read.
+std::optional<bool> primaryGroupOfAnother(const std::string& owner, gid_t group) {
+  std::unique_ptr<std::FILE, FileCloser> database(std::fopen("/etc/passwd", "re"));
+  if (!database) return std::nullopt;
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  for (;;) {
+    int failure = fgetpwent_r(database.get(), &entry, buffer, sizeof buffer, &found);
+    if (failure == ENOENT) return false;  // the end of the database
+    if (failure != 0) return std::nullopt;
+    if (found->pw_gid == group && owner != found->pw_name) return true;
+  }
+}
 
 }  // namespace
 
@@ -71,16 +93,18 @@ int openOwnPlainFile(const std::string& hostName, int flags, mode_t mode, HostAc
   return file;
 }
 
-bool isPrivateGroup(uid_t user, gid_t group) {
-  const passwd* account = getpwuid(user);
-  if (account == nullptr) return false;
+bool isPrivateGroup(uid_t owner, gid_t group) {
+  const passwd* account = getpwuid(owner);
+  if (account == nullptr || account->pw_gid != group) return false;
   std::string name = account->pw_name;
   const struct group* entry = getgrgid(group);
-  if (entry == nullptr || name != entry->gr_name) return false;
+  if (entry == nullptr) return false;
   for (char** member = entry->gr_mem; *member != nullptr; ++member) {
     if (name != *member) return false;
   }
-  return true;
+  // A user whose primary group it is may write what the group may, listed or not.
+  std::optional<bool> shared = primaryGroupOfAnother(name, group);
+  return shared.has_value() && !*shared;
 }
 
 FileTrust trustOfFile(int file, const std::string& hostName) {

@@ -37,6 +37,7 @@ FileTrust trustOfFile(int file, const std::string& hostName);
 // What a start-up failure says of a refused file: the path, why, and how to mend it.
 std::string trustRefusalText(FileTrust trust, const std::string& hostName);
 
-// Whether the group is the user's private group: it bears the user's name and lists no member but
-// the user (as Debian's user groups are made).
-bool isPrivateGroup(uid_t user, gid_t group);
+// Whether the group is the owner's private group: the owner's primary group, with no member
+// listed but the owner, and the primary group of no other account in the local account database
+// (/etc/passwd). Not private when that cannot be told. Each call reads the databases afresh.
+bool isPrivateGroup(uid_t owner, gid_t group);

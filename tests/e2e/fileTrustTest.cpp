@@ -389,3 +389,18 @@ TEST_F(FileTrust, ACopyThatRunsSetUserIdOrSetGroupIdRefusesToStart) {
     EXPECT_EQ(result.status.code, 1) << result.status.text();
   }
 }
+
+// A group that is another account's primary group lets that account write what the group may,
+// although /etc/group lists no member: a group-writable schedule in it is refused.
+TEST_F(FileTrust, AGroupWritableScheduleInAnotherAccountsPrimaryGroupIsRefused) {
+  users.addUserInGroup(user.gid);
+  std::string folder = makeFolder("grouped", 0755, Who::user);
+  std::string file = folder + "/TARNWICK.CFG";
+  plantFile(file, markingSchedule("grouped"), 0664, Who::user);
+  PtyProgram program(timerIn(folder));
+  ASSERT_TRUE(program.waitForExit());
+  EXPECT_EQ(program.exitStatus().code, 1) << program.exitStatus().text();
+  EXPECT_FALSE(marked("grouped"));
+  std::string line = "tarnwick: " + file + ": " + writable + "\r\n";
+  EXPECT_NE(program.output().find(line), std::string::npos) << visibleExcerpt(program.output());
+}

@@ -38,9 +38,15 @@ std::string ThrowAwayUsers::freshName() {
   return "tarnwick-t" + std::to_string(getpid()) + "-" + std::to_string(++made);
 }
 
-ThrowAwayUser ThrowAwayUsers::addUser() {
+ThrowAwayUser ThrowAwayUsers::addUser() { return madeUser("-U"); }
+
+ThrowAwayUser ThrowAwayUsers::addUserInGroup(gid_t primaryGroup) {
+  return madeUser("-N -g " + std::to_string(primaryGroup));
+}
+
+ThrowAwayUser ThrowAwayUsers::madeUser(const std::string& groupOptions) {
   std::string name = freshName();
-  if (!runQuietly("useradd -M -U -d /nonexistent -s /usr/sbin/nologin " + name))
+  if (!runQuietly("useradd -M " + groupOptions + " -d /nonexistent -s /usr/sbin/nologin " + name))
     throw std::runtime_error("useradd " + name + " failed");
   users.push_back(name);
   const passwd* account = getpwnam(name.c_str());

@@ -26,11 +26,14 @@ class ThrowAwayUsers {
 
   // One more user; throws std::runtime_error when it cannot be made.
   ThrowAwayUser addUser();
+  // One more user whose primary group is the given one, without a group of its own.
+  ThrowAwayUser addUserInGroup(gid_t primaryGroup);
   // A group of nobody's own (to give users as a supplementary group); throws as addUser does.
   gid_t addGroup();
 
  private:
   std::string freshName();
+  ThrowAwayUser madeUser(const std::string& groupOptions);
   std::vector<std::string> users;
   std::vector<std::string> groups;
   int made = 0;
