@@ -1,7 +1,8 @@
 // The DOS drives A: to Z: and the only code that writes their table: each drive a host directory
 // with a current directory below it, one current drive, mapped at start from the drive variables.
-// DOS paths become host paths here, matched without regard to case, with symbolic links followed
-// only while they stay on their drive.
+// DOS paths become host paths here, matched without regard to case (the user's and root's entries
+// before another user's), with symbolic links followed only while they stay on their drive and
+// are the user's or root's.
 
 #include "system/drives.hpp"
 
@@ -58,45 +59,70 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }
 };
 
-std::optional<std::string> findOtherCase(const std::string& directory, const std::string& name,
-                                         HostAction action) {
-  std::unique_ptr<DIR, DirectoryCloser> listing(opendir(directory.c_str()));
-  if (!listing) {
-    if (errno == EACCES) return std::nullopt;
+// How an entry that matches a name without regard to case ranks among the others that match: the
+// user's and root's before another user's (by the entry's own owner, a link's included), then
+// the name in capitals, as DOS would have made it, then the lowest in byte order.
+struct EntryRank {
+  bool anotherUsers = true;  // owned by neither the user nor root
+  bool notCapitals = true;   // not the name in capitals
+  std::string name;
+  auto operator<=>(const EntryRank&) const = default;
+};
+
+// The rank of the entry of that name; none when it does not exist.
+std::optional<EntryRank> rankOfEntry(const std::string& directory, const std::string& name,
+                                     const std::string& capitals, HostAction action) {
+  struct stat status {};
+  if (lstat(joinHostPath(directory, name).c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
     throwHostError(action);
   }
-  std::optional<std::string> best;
-  errno = 0;
-  while (dirent* entry = readdir(listing.get())) {
-    std::string candidate = entry->d_name;
-    if (sameNameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
-  }
-  if (errno != 0) throwHostError(action);
-  return best;
+  return EntryRank{!ownedByUserOrRoot(status.st_uid), name != capitals, name};
 }
 
-// The host name of the entry of `directory` that is `name` without regard to case: the entry of
-// the name in capitals, as DOS would have made it, when there is one, else that of the name as
-// given, else the first in byte order that differs from it only in case. None when there is no
-// such entry, or when the directory may be searched but not listed and neither exact name is
-// there. Other failures raise the action's error.
+void keepBetter(std::optional<EntryRank>& best, std::optional<EntryRank> candidate) {
+  if (candidate && (!best || *candidate < *best)) best = std::move(candidate);
+}
+
+// The host name of the entry of `directory` that is `name` without regard to case, the first by
+// EntryRank, so that another user's entry never wins over the user's own and the choice never
+// depends on the folder's order. None when there is no such entry; in a folder that may be
+// searched but not listed, only the name in capitals and the name as given are tried. Other
+// failures raise the action's error.
 std::optional<std::string> findEntry(const std::string& directory, const std::string& name,
                                      HostAction action) {
-  // The capitals first: beside the user's TARNWICK.CFG, another user's tarnwick.cfg is not read.
-  for (const std::string& exact : {upperCaseName(name), name}) {
-    struct stat status {};
-    if (lstat(joinHostPath(directory, exact).c_str(), &status) == 0) return exact;
-    if (errno != ENOENT) throwHostError(action);
+  std::string capitals = upperCaseName(name);
+  std::optional<EntryRank> best = rankOfEntry(directory, capitals, capitals, action);
+  if (best && !best->anotherUsers) return capitals;  // nothing ranks above it
+  std::unique_ptr<DIR, DirectoryCloser> listing(opendir(directory.c_str()));
+  if (!listing) {
+    if (errno != EACCES) throwHostError(action);
+    if (name != capitals) keepBetter(best, rankOfEntry(directory, name, capitals, action));
+    return best ? std::optional(best->name) : std::nullopt;
   }
-  return findOtherCase(directory, name, action);
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(listing.get());
+    if (entry == nullptr) break;
+    std::string candidate = entry->d_name;
+    if (candidate != capitals && sameNameIgnoringCase(candidate, name))
+      keepBetter(best, rankOfEntry(directory, candidate, capitals, action));
+  }
+  if (errno != 0) throwHostError(action);
+  return best ? std::optional(best->name) : std::nullopt;
 }
 
-// Whether the host path, with its symbolic links followed, still lies on the drive of that root.
-// Links that lead off the drive are refused rather than followed, so that no path leaves it.
-bool staysOnDrive(const std::string& hostPath, const std::string& root) {
-  char resolved[PATH_MAX];
-  if (realpath(hostPath.c_str(), resolved) == nullptr) return false;
-  return isInsideRoot(resolved, root);
+// Where a symbolic link on a drive leads, its links and those on its way followed only when they
+// are the user's or root's (another user's is refused, 75). None when its text leads through a
+// folder that does not exist, or through something that is no folder: what the host finds there
+// is missing. Links that lead off the drive, or go round, are refused (76), so that no path
+// leaves its drive.
+std::optional<std::string> linkOnDrive(const std::string& link, const std::string& root) {
+  LinkWalk walk = walkOwnLinks(link);
+  if (!walk.refusedLink.empty()) throwError(pathFileAccessError);
+  if (walk.goesRound || !isInsideRoot(walk.path, root)) throwError(pathNotFound);
+  if (!walk.complete) return std::nullopt;
+  return walk.path;
 }
 
 // The host names of the directories that `names` lead to, from `start` (host names below the
@@ -118,8 +144,9 @@ std::vector<std::string> walkDirectories(const std::string& root, std::vector<st
     struct stat status {};
     if (lstat(candidate.c_str(), &status) != 0) throwHostError(action);
     if (S_ISLNK(status.st_mode)) {
-      if (!staysOnDrive(candidate, root)) throwError(pathNotFound);
-      if (stat(candidate.c_str(), &status) != 0) throwHostError(action);
+      std::optional<std::string> target = linkOnDrive(candidate, root);
+      if (!target) throwError(pathNotFound);
+      if (stat(target->c_str(), &status) != 0) throwHostError(action);
     }
     if (!S_ISDIR(status.st_mode)) throwError(pathNotFound);
     here.push_back(*found);
@@ -127,47 +154,11 @@ std::vector<std::string> walkDirectories(const std::string& root, std::vector<st
   return here;
 }
 
-// Where a dangling symbolic link leads: its target with the links of the target's directories
-// followed, and a target that is a dangling link in turn followed to its own. Whether the
-// directory that would hold the file exists; none when the links cannot be read or go round.
-struct LinkTarget {
-  std::string path;
-  bool directoryExists = false;
-};
-
-constexpr int mostLinksFollowed = 40;
-
-std::optional<LinkTarget> danglingLinkTarget(const std::string& link) {
-  std::filesystem::path at = link;
-  for (int followed = 0; followed < mostLinksFollowed; ++followed) {
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::read_symlink(at, error);
-    if (!error) target = std::filesystem::weakly_canonical(at.parent_path() / target, error);
-    if (error) return std::nullopt;
-    struct stat status {};
-    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      bool directoryExists =
-          stat(target.parent_path().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-      return LinkTarget{target.string(), directoryExists};
-    }
-    at = target;
-  }
-  return std::nullopt;
-}
-
-// The host name of a file that a symbolic link names. A link that leads to a file on the drive
-// gives that file; a dangling one is a missing file, to be created where it leads (or in the
-// link's place when the directory there does not exist), so that a save leaves a file that the
-// next read finds. A link that leads off the drive, or goes round, is refused (error 76).
+// The host name of a file that a symbolic link names: the file it leads to on the drive, or, for
+// a dangling link, the missing file where it leads, so that a save leaves a file that the next
+// read finds; in the link's own place when its text leads through a folder that does not exist.
 std::string linkedFileName(const std::string& link, const std::string& root) {
-  char resolved[PATH_MAX];
-  if (realpath(link.c_str(), resolved) != nullptr) {
-    if (!isInsideRoot(resolved, root)) throwError(pathNotFound);
-    return resolved;
-  }
-  std::optional<LinkTarget> target = errno == ENOENT ? danglingLinkTarget(link) : std::nullopt;
-  if (!target || !isInsideRoot(target->path, root)) throwError(pathNotFound);
-  return target->directoryExists ? target->path : link;
+  return linkOnDrive(link, root).value_or(link);
 }
 
 // The drive table.
@@ -214,6 +205,38 @@ void checkDriveVariables() {
     int failure = stat(value.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     if (failure != 0) startUpFailure(driveSetting(drive) + ": " + std::strerror(failure));
   }
+}
+
+// The entry that a file name finds, with the root of its drive.
+struct FoundEntry {
+  std::string path;
+  std::string root;
+};
+
+FoundEntry foundEntry(const Text& dosName) {
+  DosPath path = splitDosPath(dosName);
+  int drive = path.drive < 0 ? table.currentDrive : path.drive;
+  if (!path.valid || drive < 0 || drive >= 26 || table.hostRoot[drive].empty())
+    throwError(pathNotFound);
+  const std::string& root = table.hostRoot[drive];
+  std::vector<std::string> start;
+  if (!path.fromRoot) start = splitRelative(table.currentDirectory[drive]);
+
+  // A name that ends in "." or "..", or in no name at all, names a directory.
+  bool namesDirectory = path.names.empty() || path.names.back() == "." || path.names.back() == "..";
+  Text fileName;
+  if (!namesDirectory) {
+    fileName = path.names.back();
+    path.names.pop_back();
+  }
+  std::string directory = joinHostPath(
+      root, joinRelative(walkDirectories(root, start, path.names, HostAction::pathLookUp)));
+  if (namesDirectory) return {directory, root};
+
+  std::string hostName = hostTextOf(fileName);
+  std::optional<std::string> found = findEntry(directory, hostName, HostAction::pathLookUp);
+  if (!found) return {joinHostPath(directory, upperCaseName(hostName)), root};
+  return {joinHostPath(directory, *found), root};
 }
 
 }  // namespace
@@ -283,36 +306,14 @@ int driveOfPath(const Text& path) {
   return split.drive < 0 ? table.currentDrive : split.drive;
 }
 
+std::string hostEntryName(const Text& dosName) { return foundEntry(dosName).path; }
+
 std::string hostFileName(const Text& dosName) {
-  DosPath path = splitDosPath(dosName);
-  int drive = path.drive < 0 ? table.currentDrive : path.drive;
-  if (!path.valid || drive < 0 || drive >= 26 || table.hostRoot[drive].empty())
-    throwError(pathNotFound);
-  const std::string& root = table.hostRoot[drive];
-  std::vector<std::string> start;
-  if (!path.fromRoot) start = splitRelative(table.currentDirectory[drive]);
-
-  // A name that ends in "." or "..", or in no name at all, names a directory.
-  bool namesDirectory = path.names.empty() || path.names.back() == "." || path.names.back() == "..";
-  Text fileName;
-  if (!namesDirectory) {
-    fileName = path.names.back();
-    path.names.pop_back();
-  }
-  std::string directory = joinHostPath(
-      root, joinRelative(walkDirectories(root, start, path.names, HostAction::pathLookUp)));
-  if (namesDirectory) return directory;
-
-  std::string hostName = hostTextOf(fileName);
-  std::optional<std::string> found = findEntry(directory, hostName, HostAction::pathLookUp);
-  if (!found) return joinHostPath(directory, upperCaseName(hostName));
-  std::string existing = joinHostPath(directory, *found);
+  FoundEntry found = foundEntry(dosName);
   struct stat status {};
-  if (lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    followOwnLinks(existing);  // another user's link is refused (75), not followed
-    return linkedFileName(existing, root);
-  }
-  return existing;
+  if (lstat(found.path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    return linkedFileName(found.path, found.root);
+  return found.path;
 }
 
 void changeDriveDirectory(const Text& path) {

@@ -40,13 +40,19 @@ std::string driveSetting(int drive);
 std::optional<DriveTable> mappedDrives(const std::string& startDirectory);
 
 // The host path of a file name: its directory must exist (error 76 otherwise, also for an
-// unmapped drive); the name is matched without regard to case (its capitals first), and a name
-// that does not exist yet is given in upper case. A symbolic link gives the file it leads to, when
-// that lies on the drive (error 76 otherwise) and the link is the real user's or root's (error 75
-// otherwise). A dangling link is a missing file: it gives the name where the file would
-// be, through the link, or the link's own when the directory there does not exist. Failures are
-// thrown as RuntimeErrors for the calling service to raise.
+// unmapped drive); the name is matched without regard to case, and a name that does not exist yet
+// is given in upper case. Of several entries that match, one of the user's or root's comes before
+// another user's, then the name in capitals, then the lowest in byte order. A symbolic link gives
+// the file it leads to, when that lies on the drive (error 76 otherwise) and every link on the way
+// is the real user's or root's (error 75 otherwise); a folder link on the path likewise. A
+// dangling link is a missing file: it gives the name where the file would be, through the link,
+// or the link's own when its text leads through a folder that does not exist. Failures are thrown
+// as RuntimeErrors for the calling service to raise.
 std::string hostFileName(const Text& dosName);
+
+// The host path of the entry that hostFileName finds for the name, or of the new name, with a link
+// there not followed: to tell what stands at the name.
+std::string hostEntryName(const Text& dosName);
 
 // The host directory of the current directory of the current drive.
 std::string currentHostDirectory();

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -21,24 +22,34 @@
 
 namespace {
 
-bool ownedByUserOrRoot(uid_t owner) { return owner == getuid() || owner == 0; }
-
-// Where the symbolic link at `link` leads, relative to its folder when it is not absolute; none
-// (with errno set) when it cannot be read.
-std::optional<std::string> linkTarget(const std::string& link) {
-  char target[PATH_MAX];
-  ssize_t length = readlink(link.c_str(), target, sizeof target);
-  if (length < 0) return std::nullopt;
-  if (static_cast<std::size_t>(length) >= sizeof target) {
-    errno = ENAMETOOLONG;
-    return std::nullopt;
+// The names of a host path, in order; empty names (doubled or trailing slashes) left out.
+std::deque<std::string> namesOf(const std::string& path) {
+  std::deque<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
   }
-  std::string text(target, static_cast<std::size_t>(length));
-  if (!text.empty() && text.front() == '/') return text;
-  std::string folder = hostFolderOf(link);
-  return folder == "/" ? "/" + text : folder + "/" + text;
+  return names;
 }
 
+// The text of the symbolic link at `link`; none when it cannot be read.
+std::optional<std::string> linkText(const std::string& link) {
+  char target[PATH_MAX];
+  ssize_t length = readlink(link.c_str(), target, sizeof target);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+  return std::string(target, static_cast<std::size_t>(length));
+}
+
+// The path at `at` with the names still to walk behind it, as the host will read it.
+std::string withRest(std::string at, const std::deque<std::string>& rest) {
+  for (const std::string& name : rest) at = joinHostPath(at, name);
+  return at;
+}
+
+// The kernel's own limit of links followed in one look-up.
 constexpr int mostLinksFollowed = 40;
 
 struct FileCloser {
@@ -63,17 +74,51 @@ std::optional<bool> primaryGroupOfAnother(const std::string& owner, gid_t group)
 
 }  // namespace
 
-std::string followOwnLinks(const std::string& hostName) {
-  std::string at = hostName;
-  for (int followed = 0; followed <= mostLinksFollowed; ++followed) {
-    struct stat status {};
-    if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
-    if (!ownedByUserOrRoot(status.st_uid)) throwError(pathFileAccessError);
-    std::optional<std::string> target = linkTarget(at);
-    if (!target) throwHostError(HostAction::pathLookUp);
-    at = *target;
+bool ownedByUserOrRoot(uid_t owner) { return owner == getuid() || owner == 0; }
+
+LinkWalk walkOwnLinks(const std::string& hostName) {
+  std::string at = "/";
+  if (hostName.empty() || hostName.front() != '/') {
+    char start[PATH_MAX];
+    if (getcwd(start, sizeof start) == nullptr) return {hostName, {}, false};
+    at = start;
   }
-  return at;  // links that go round: what the caller does with the last one reports them
+  std::deque<std::string> names = namesOf(hostName);
+  int followed = 0;
+  while (!names.empty()) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {
+      at = hostFolderOf(at);  // `at` holds no link, so its parent is the one the host goes to
+      continue;
+    }
+    std::string next = joinHostPath(at, name);
+    struct stat status {};
+    if (lstat(next.c_str(), &status) != 0) {
+      // Missing, or not to be looked at: the host says what the rest is.
+      return {withRest(next, names), {}, names.empty() && errno == ENOENT};
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      if (!names.empty() && !S_ISDIR(status.st_mode)) return {withRest(next, names), {}, false};
+      at = std::move(next);
+      continue;
+    }
+    if (!ownedByUserOrRoot(status.st_uid)) return {withRest(next, names), next, false};
+    if (++followed > mostLinksFollowed) return {withRest(next, names), {}, false, true};
+    std::optional<std::string> target = linkText(next);
+    if (!target) return {withRest(next, names), {}, false};
+    std::deque<std::string> targetNames = namesOf(*target);
+    names.insert(names.begin(), targetNames.begin(), targetNames.end());
+    if (!target->empty() && target->front() == '/') at = "/";
+  }
+  return {at, {}, true};
+}
+
+std::string followOwnLinks(const std::string& hostName) {
+  LinkWalk walk = walkOwnLinks(hostName);
+  if (!walk.refusedLink.empty()) throwError(pathFileAccessError);
+  return walk.path;
 }
 
 int openOwnPlainFile(const std::string& hostName, int flags, mode_t mode, HostAction action) {
@@ -107,18 +152,24 @@ bool isPrivateGroup(uid_t owner, gid_t group) {
   return shared.has_value() && !*shared;
 }
 
+bool writableByOthers(const struct stat& status) {
+  if ((status.st_mode & S_IWOTH) != 0) return true;
+  return (status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_uid, status.st_gid);
+}
+
+bool folderWritableByOthers(const std::string& hostName) {
+  struct stat folder {};
+  if (stat(hostFolderOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::pathLookUp);
+  // In a sticky folder only the file's owner (and the folder's) may remove or rename it.
+  return (folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0;
+}
+
 FileTrust trustOfFile(int file, const std::string& hostName) {
   struct stat status {};
   if (fstat(file, &status) != 0) throwHostError(HostAction::fileOpen);
   if (!ownedByUserOrRoot(status.st_uid)) return FileTrust::otherOwner;
-  bool sharedGroupWrites =
-      (status.st_mode & S_IWGRP) != 0 && !isPrivateGroup(status.st_uid, status.st_gid);
-  if ((status.st_mode & S_IWOTH) != 0 || sharedGroupWrites) return FileTrust::writableByOthers;
-  struct stat folder {};
-  if (stat(hostFolderOf(hostName).c_str(), &folder) != 0) throwHostError(HostAction::pathLookUp);
-  // In a sticky folder only the file's owner (and the folder's) may remove or rename it.
-  if ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0)
-    return FileTrust::folderWritableByOthers;
+  if (writableByOthers(status)) return FileTrust::writableByOthers;
+  if (folderWritableByOthers(hostName)) return FileTrust::folderWritableByOthers;
   return FileTrust::trusted;
 }
 
@@ -138,4 +189,10 @@ std::string trustRefusalText(FileTrust trust, const std::string& hostName) {
     case FileTrust::trusted: break;
   }
   return hostName;
+}
+
+std::string linkRefusalText(const std::string& link) {
+  return link +
+         ": a link of another user; not running its command (remove it, or use a file of "
+         "your own)";
 }

@@ -390,6 +390,44 @@ TEST_F(FileTrust, ACopyThatRunsSetUserIdOrSetGroupIdRefusesToStart) {
   }
 }
 
+// On a drive that others share (a sticky team folder), another user's folder or link that
+// differs from the user's own folder only in case is never taken in its place: the user's own
+// script runs.
+TEST_F(FileTrust, AnotherUsersFolderOrLinkBesideTheUsersOwnIsNotTaken) {
+  struct Planted {
+    const char* title;
+    std::string name;
+    bool link;
+  };
+  const Planted cases[] = {{"their folder in capitals", "TOOLS", false},
+                           {"their link in capitals", "TOOLS", true},
+                           {"their link first in byte order", "Tools", true}};
+  int index = 0;
+  for (const Planted& planted : cases) {
+    SCOPED_TRACE(planted.title);
+    std::string drive = makeFolder("team" + std::to_string(++index), 01777, Who::root);
+    std::string mine = makeFolder("team" + std::to_string(index) + "/tools", 0755, Who::user);
+    plantFile(mine + "/run.sh", "echo ran > " + marks + "/mine" + std::to_string(index) + "\n",
+              0644, Who::user);
+    std::string theirs = makeFolder("theirs" + std::to_string(index), 0755, Who::other);
+    plantFile(theirs + "/run.sh", "echo ran > " + marks + "/theirs" + std::to_string(index) + "\n",
+              0644, Who::other);
+    if (planted.link) {
+      plantLink(theirs, drive + "/" + planted.name, Who::other);
+    } else {
+      ASSERT_EQ(rename(theirs.c_str(), (drive + "/" + planted.name).c_str()), 0);
+    }
+    plantFile(drive + "/TARNWICK.CFG",
+              scheduleFileText({"12:00:02", "sh run.sh", "C:\\tools", "N"}), 0644, Who::user);
+
+    PtyProgram program(timerIn(drive));
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0) << program.exitStatus().text();
+    EXPECT_TRUE(marked("mine" + std::to_string(index)));
+    EXPECT_FALSE(marked("theirs" + std::to_string(index)));
+  }
+}
+
 // A group that is another account's primary group lets that account write what the group may,
 // although /etc/group lists no member: a group-writable schedule in it is refused.
 TEST_F(FileTrust, AGroupWritableScheduleInAnotherAccountsPrimaryGroupIsRefused) {

@@ -143,6 +143,23 @@ TEST_F(FileReplacement, ADanglingLinkIsAMissingFileThatTheSaveLeavesReadable) {
   }
 }
 
+// The host finds nothing behind a missing folder, whatever follows it in the link's text: the
+// link is dangling, and the file that the text names when taken apart by hand is not read.
+TEST_F(FileReplacement, ALinkThroughAMissingFolderIsAMissingFile) {
+  writeFileBytes(host("c/real.cfg"), "old\r\n");
+  std::filesystem::create_symlink("gone/../real.cfg", host("c/tarnwick.cfg"));
+  EXPECT_EQ(errorRaisedBy([] { openForReading(1, "tarnwick.cfg"); }), 53);
+  EXPECT_EQ(errorRaisedBy([] { EXPECT_FALSE(fileExists("tarnwick.cfg")); }), 0);
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeLines(1);
+              closeChannel(21);
+            }),
+            0);
+  EXPECT_EQ(readFileBytes(host("c/real.cfg")), "old\r\n");
+  EXPECT_EQ(readFileBytes(host("c/tarnwick.cfg")), "new line\r\n");
+}
+
 TEST_F(FileReplacement, ATemporaryNameThatIsAnotherFilesIsNotWritten) {
   writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
   writeFileBytes(host("precious"), "precious");

@@ -37,6 +37,9 @@ class DrivePaths : public ScratchDrives {
     std::filesystem::create_symlink("missing/x.cfg", host("c/TELIX/lost.cfg"));
     std::filesystem::create_symlink(host("elsewhere/x.cfg"), host("c/TELIX/far.cfg"));
     std::filesystem::create_symlink("round.cfg", host("c/TELIX/round.cfg"));
+    // A link through a missing folder: the host finds nothing there, although the same text
+    // taken apart by hand would lead to Tarnwick.Cfg.
+    std::filesystem::create_symlink("missing/../Tarnwick.Cfg", host("c/TELIX/through.cfg"));
     // Forty dangling links in a row, as many as the host follows, and one more before them.
     for (int hop = 0; hop < 40; ++hop) {
       std::string next = hop == 39 ? "../Deep.cfg" : "hop" + std::to_string(hop + 1) + ".cfg";
@@ -87,6 +90,7 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
       {"chain.cfg", "c/New.cfg"},
       {"\\inside\\gone.cfg", "c/New.cfg"},
       {"lost.cfg", "c/TELIX/lost.cfg"},  // no folder where it leads: the link's own place
+      {"through.cfg", "c/TELIX/through.cfg"},
       {"far.cfg", "error 76"},
       {"round.cfg", "error 76"},
       {"hop0.cfg", "c/Deep.cfg"},
@@ -97,16 +101,52 @@ TEST_F(DrivePaths, ResolveDosNamesToHostFiles) {
 }
 
 // Of names that differ only in case, the one in capitals is taken, as DOS would have made it;
-// without it, the name as given, then the first other spelling.
+// without it, the lowest in byte order, whatever the case of the name asked for.
 TEST_F(DrivePaths, TheNameInCapitalsComesBeforeOtherSpellings) {
   makeFolder("c/TWO");
   for (const char* name : {"tarnwick.cfg", "TARNWICK.CFG", "Tarnwick.cfg", "notes.txt", "Notes.txt",
                            "zEBRA.TXT", "Zebra.txt"}) {
     writeFileBytes(host(std::string("c/TWO/") + name), "x");
   }
-  EXPECT_EQ(resolved("\\two\\tarnwick.cfg"), "c/TWO/TARNWICK.CFG");
-  EXPECT_EQ(resolved("\\two\\notes.txt"), "c/TWO/notes.txt");
-  EXPECT_EQ(resolved("\\two\\zebra.txt"), "c/TWO/Zebra.txt");
+  const std::pair<Text, std::string> cases[] = {
+      {"\\two\\tarnwick.cfg", "c/TWO/TARNWICK.CFG"}, {"\\two\\Tarnwick.cfg", "c/TWO/TARNWICK.CFG"},
+      {"\\two\\notes.txt", "c/TWO/Notes.txt"},       {"\\two\\NOTES.txt", "c/TWO/Notes.txt"},
+      {"\\two\\zebra.txt", "c/TWO/Zebra.txt"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;
+}
+
+// On a folder that others share, another user's entry of the same name in another case (a file,
+// a folder or a link) never wins over the user's own or root's, whatever its case; alone, another
+// user's folder is still a folder of the path, but another user's link is not followed.
+TEST_F(DrivePaths, TheUsersOwnEntryComesBeforeAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving entries to another user needs root";
+  constexpr uid_t stranger = 64999;  // no account needed: an owner is a number
+  makeFolder("c/SHARED/tools");
+  makeFolder("c/SHARED/Mine");
+  makeFolder("c/SHARED/THEIRS");
+  makeFolder("c/SHARED/theirs");
+  writeFileBytes(host("c/SHARED/tools/run.sh"), "x");
+  writeFileBytes(host("c/SHARED/Mine/run.sh"), "x");
+  writeFileBytes(host("c/SHARED/THEIRS/run.sh"), "x");
+  writeFileBytes(host("c/SHARED/theirs/run.sh"), "x");
+  writeFileBytes(host("c/SHARED/notes.txt"), "x");
+  writeFileBytes(host("c/SHARED/NOTES.TXT"), "x");
+  std::filesystem::create_directory_symlink(host("elsewhere"), host("c/SHARED/TOOLS"));
+  std::filesystem::create_directory_symlink(host("c/TELIX"), host("c/SHARED/MINE"));
+  std::filesystem::create_directory_symlink(host("c/TELIX"), host("c/SHARED/linked"));
+  for (const char* theirs : {"TOOLS", "MINE", "linked", "NOTES.TXT", "THEIRS", "theirs"})
+    ASSERT_EQ(lchown(host(std::string("c/SHARED/") + theirs).c_str(), stranger, stranger), 0);
+  ASSERT_EQ(lchown(host("c/SHARED/Mine").c_str(), 0, 0), 0);  // root's
+
+  const std::pair<Text, std::string> cases[] = {
+      {"\\shared\\tools\\run.sh", "c/SHARED/tools/run.sh"},    // their link in capitals
+      {"\\shared\\mine\\run.sh", "c/SHARED/Mine/run.sh"},      // root's beside theirs
+      {"\\shared\\notes.txt", "c/SHARED/notes.txt"},           // their file in capitals
+      {"\\shared\\theirs\\run.sh", "c/SHARED/THEIRS/run.sh"},  // theirs alone: capitals
+      {"\\shared\\linked\\tarnwick.cfg", "error 75"},          // their link alone
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(resolved(name), expected) << name;
 }
 
 // A link that another user made is not followed, to a file on the drive or to a missing one.

@@ -1,13 +1,17 @@
-// Which group counts as the user's own: a file that its group may write is trusted only in a
-// group that no one else can write with.
+// Which group counts as the user's own, and which links are followed: a file that its group may
+// write is trusted only in a group that no one else can write with, and only the user's and
+// root's links lead anywhere.
 #include "system/fileTrust.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "base/runtimeError.hpp"
+#include "support/scratchFolder.hpp"
 #include "support/throwAwayUsers.hpp"
 
 namespace {
@@ -41,6 +45,61 @@ TEST(PrivateGroups, AGroupThatIsAnotherAccountsPrimaryGroupIsShared) {
   EXPECT_TRUE(isPrivateGroup(user.uid, user.gid));
   users.addUserInGroup(user.gid);
   EXPECT_FALSE(isPrivateGroup(user.uid, user.gid));
+}
+
+// Every link on the way is looked at, folders included: the user's and root's are followed,
+// another user's is named and not followed; what lies behind a missing folder stays as written.
+TEST(OwnLinks, AreFollowedOnTheWholePathAndAnotherUsersAreNot) {
+  ScratchFolder scratch;
+  std::string base = std::filesystem::canonical(scratch.path).string();
+  std::filesystem::create_directories(base + "/real/deep");
+  writeFileBytes(base + "/real/deep/file", "x");
+  std::filesystem::create_directory_symlink("real", base + "/folder");
+  std::filesystem::create_symlink("folder/deep/file", base + "/chain");
+  std::filesystem::create_symlink("missing/../real/deep/file", base + "/through");
+  std::filesystem::create_symlink("loop", base + "/loop");
+
+  struct Case {
+    const char* title;
+    std::string path;
+    std::string leadsTo;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"no link", base + "/real/deep/file", base + "/real/deep/file", true},
+      {"a folder link", base + "/folder/deep/file", base + "/real/deep/file", true},
+      {"a link through a folder link", base + "/chain", base + "/real/deep/file", true},
+      {"dots", base + "/folder/../real/./deep/file", base + "/real/deep/file", true},
+      {"a missing last name", base + "/folder/deep/new", base + "/real/deep/new", true},
+      {"a missing folder", base + "/folder/gone/new", base + "/real/gone/new", false},
+      {"a link through a missing folder", base + "/through", base + "/missing/../real/deep/file",
+       false},
+      {"a file taken for a folder", base + "/folder/deep/file/x", base + "/real/deep/file/x",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    LinkWalk walk = walkOwnLinks(c.path);
+    EXPECT_EQ(walk.path, c.leadsTo);
+    EXPECT_EQ(walk.complete, c.complete);
+    EXPECT_EQ(walk.refusedLink, "");
+    EXPECT_FALSE(walk.goesRound);
+  }
+  LinkWalk round = walkOwnLinks(base + "/loop");
+  EXPECT_TRUE(round.goesRound);
+  EXPECT_FALSE(round.complete);
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t stranger = 64999;
+  ASSERT_EQ(lchown((base + "/folder").c_str(), stranger, stranger), 0);
+  for (const std::string& path : {base + "/folder/deep/file", base + "/chain"}) {
+    SCOPED_TRACE(path);
+    LinkWalk walk = walkOwnLinks(path);
+    EXPECT_EQ(walk.refusedLink, base + "/folder");
+    EXPECT_FALSE(walk.complete);
+    EXPECT_THROW(followOwnLinks(path), RuntimeError);
+  }
+  EXPECT_EQ(followOwnLinks(base + "/real/deep/file"), base + "/real/deep/file");
 }
 
 }  // namespace
