@@ -110,6 +110,14 @@ void refuseUntrustedSchedule(Channel& reading) {
   throwError(pathFileAccessError);
 }
 
+// Another user's link at the schedule's name, or on its way, is never followed: before anything
+// is on the screen, a start-up failure that names it.
+void refuseAnotherUsersLinkAtStart(const Text& name) {
+  if (textScreen().firstUseDone) return;
+  LinkWalk walk = walkOwnLinks(hostEntryName(name));
+  if (!walk.refusedLink.empty()) startUpFailure(linkRefusalText(walk.refusedLink));
+}
+
 }  // namespace
 
 void openForReading(int channel, const Text& name, CallSite site) {
@@ -177,6 +185,7 @@ void closeAllChannels() {
 
 void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, CallSite site) {
   serviceCall(site, [&] {
+    refuseAnotherUsersLinkAtStart(name);
     openForReading(channel, name);
     refuseUntrustedSchedule(channels[static_cast<std::size_t>(channel)]);
     schedule.eventTime = readTextValue(channel);

@@ -38,7 +38,7 @@ void closeAllChannels();
 
 // The load of the schedule: the file of that name opened for reading on the channel, its four
 // records read into the fields in file order, the channel closed. A file that the user does not
-// control (see trustOfFile) is refused: before the screen is first used as a start-up failure
-// that says why, after it with error 75.
+// control (see trustOfFile), or one reached through another user's link, is refused: before the
+// screen is first used as a start-up failure that says why, after it with error 75.
 void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule,
                   CallSite site = CallSite::current());

@@ -222,7 +222,14 @@ TEST_F(FileTrust, AnotherUsersLinkAtTheScheduleNameIsNotFollowed) {
 
     PtyProgram program(timerIn(shared));
     if (owner == Who::other) {
-      expectAccessErrorReport(program);
+      // At the start, before anything is drawn: the one line that names the link.
+      ASSERT_TRUE(program.waitForExit());
+      EXPECT_EQ(program.exitStatus().code, 1) << program.exitStatus().text();
+      std::string line = "tarnwick: " + shared +
+                         "/TARNWICK.CFG: a link of another user; not running its command "
+                         "(remove it, or use a file of your own)\r\n";
+      EXPECT_NE(program.output().find(line), std::string::npos) << visibleExcerpt(program.output());
+      EXPECT_EQ(program.output().find("Time For Scheduled Event"), std::string::npos);
       EXPECT_FALSE(marked(name));
       EXPECT_EQ(readFileBytes(notes), schedule);
     } else {
