@@ -139,6 +139,8 @@ void openForWriting(int channel, const Text& name, CallSite site) {
   serviceCall(site, [&] {
     Channel& opened = closedChannel(channel);
     std::string hostName = hostFileName(name);
+    // The next load would refuse a file in a folder that others may change: nothing is written.
+    if (folderWritableByOthers(hostName)) throwError(pathFileAccessError);
     FileIdentity identity = identityOf(hostName);
     if (heldOnAnyChannel(hostName, identity)) throwError(fileAlreadyOpen);
     opened.output = beginReplacement(hostName);

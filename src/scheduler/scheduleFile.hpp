@@ -18,7 +18,8 @@ inline constexpr int lastChannel = 255;
 void openForReading(int channel, const Text& name, CallSite site = CallSite::current());
 
 // Binds the closed channel to the named file for writing. The file is replaced as a whole at the
-// close: until then its old contents stay untouched.
+// close: until then its old contents stay untouched. A file in a folder that others may write
+// without the sticky bit, which the next load would refuse, is refused at once (75).
 void openForWriting(int channel, const Text& name, CallSite site = CallSite::current());
 
 // The next record of a channel open for reading.

@@ -449,3 +449,14 @@ TEST_F(FileTrust, AGroupWritableScheduleInAnotherAccountsPrimaryGroupIsRefused) 
   std::string line = "tarnwick: " + file + ": " + writable + "\r\n";
   EXPECT_NE(program.output().find(line), std::string::npos) << visibleExcerpt(program.output());
 }
+
+// The next load would refuse a schedule in a folder that anyone may change: the save is refused
+// before anything is written, with the access error.
+TEST_F(FileTrust, ASaveIntoAFolderThatAllMayWriteIsRefusedAndWritesNothing) {
+  std::string folder = makeFolder("open", 0777, Who::user);
+  const Schedule typed{"06:00:00", "echo saved", "C:\\", "Y"};
+  auto result = runRedirected(timerIn(folder), typedLines(answersSaving(typed)));
+  EXPECT_EQ(fatalMessageIn(result.output), accessError) << visibleExcerpt(result.output);
+  EXPECT_EQ(result.status.code, 1) << result.status.text();
+  EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
+}

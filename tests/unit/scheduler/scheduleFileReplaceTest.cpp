@@ -160,6 +160,35 @@ TEST_F(FileReplacement, ALinkThroughAMissingFolderIsAMissingFile) {
   EXPECT_EQ(readFileBytes(host("c/tarnwick.cfg")), "new line\r\n");
 }
 
+// A folder that anyone may change without the sticky bit would make the next load refuse the
+// file: the save is refused before anything is written, and the old file stays. The sticky bit
+// makes such a folder fit, as /tmp is.
+TEST_F(FileReplacement, ASaveIntoAFolderThatOthersMayChangeIsRefusedBeforeItWrites) {
+  writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
+  const struct {
+    mode_t folderMode;
+    int error;
+    std::string left;
+  } cases[] = {{0777, 75, "old\r\n"},
+               {0757, 75, "old\r\n"},
+               {01777, 0, "new line\r\n"},
+               {0775, 0, "new line\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folderMode);
+    ASSERT_EQ(chmod(host("c").c_str(), c.folderMode), 0);
+    EXPECT_EQ(errorRaisedBy([] {
+                openForWriting(21, "tarnwick.cfg");
+                writeLines(1);
+                closeChannel(21);
+              }),
+              c.error);
+    EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), c.left);
+    EXPECT_EQ(namesIn("c"), std::set<std::string>{"TARNWICK.CFG"});
+    writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
+  }
+  chmod(host("c").c_str(), 0755);
+}
+
 TEST_F(FileReplacement, ATemporaryNameThatIsAnotherFilesIsNotWritten) {
   writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
   writeFileBytes(host("precious"), "precious");
