@@ -1,5 +1,6 @@
-// The record of runs that TARNWICK_LOG asks for: the file opened at start as a save opens its
-// file (a regular file, no wait, no foreign link), and each happening written as one JSON line
+// The record of runs that TARNWICK_LOG asks for: the user's own regular file, opened at start
+// without a wait and through the user's and root's links only, and each happening written as one
+// JSON line
 // with one write. Schedule fields are code page 437 and go in as UTF-8; a line that cannot be
 // written is counted and the count goes with the next line that can.
 #include "system/runLog.hpp"
@@ -64,18 +65,43 @@ void writeRecord(Record record) {
 
 }  // namespace
 
-int openRunLog(const std::string& path) {
-  // Links are followed as a save follows them: each one must be the user's or root's.
-  std::string resolved;
-  try {
-    resolved = followOwnLinks(path);
-  } catch (const RuntimeError&) {
-    errno = ELOOP;
-    return -1;
+namespace {
+
+// Why the last openRunLog refused a file by the rules (owner, mode, links), for the start-up
+// failure; empty when it refused none.
+std::string lastRefusal;
+
+int refuse(int fd, int error, std::string why) {
+  if (fd >= 0) close(fd);
+  lastRefusal = std::move(why);
+  errno = error;
+  return -1;
+}
+
+// The file at a path whose links are followed already, opened for appending without waiting: an
+// existing one as it is, a missing one made anew (mode 0600 less the umask). An existing file is
+// never opened with O_CREAT, which a sticky folder refuses for another user's file before its
+// owner can be told.
+int openForAppending(const std::string& path) {
+  constexpr int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+  for (int tries = 0; tries < 8; ++tries) {
+    int fd = open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;  // else made meanwhile: open it as it is
   }
-  int fd =
-      open(resolved.c_str(),
-           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
+  return -1;
+}
+
+}  // namespace
+
+int openRunLog(const std::string& path) {
+  lastRefusal.clear();
+  // Every link on the way, folders included, must be the user's or root's.
+  LinkWalk walk = walkOwnLinks(path);
+  if (!walk.refusedLink.empty())
+    return refuse(-1, ELOOP, walk.refusedLink + ": a link of another user (not followed)");
+  int fd = openForAppending(walk.path);
   if (fd == -1) return -1;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -83,7 +109,19 @@ int openRunLog(const std::string& path) {
     errno = EINVAL;
     return -1;
   }
+  // The record tells what the user's commands are: only the user may read and change it.
+  if (status.st_uid != getuid())
+    return refuse(fd, EACCES, "owned by another user (name a file of your own)");
+  if (writableByOthers(status))
+    return refuse(fd, EACCES, "writable by other users (chmod go-w " + walk.path + ")");
   return fd;
+}
+
+std::string runLogFailureCause(int error) {
+  if (!lastRefusal.empty()) return lastRefusal;
+  // EINVAL is what a file that is no regular file gives, ENXIO a FIFO that no one reads.
+  if (error == EINVAL || error == ENXIO) return "not a regular file";
+  return std::strerror(error);
 }
 
 void startRunLog() {
@@ -91,12 +129,7 @@ void startRunLog() {
   if (path == nullptr || *path == '\0') return;
   int fd = openRunLog(path);
   if (fd == -1) {
-    // ELOOP is what a refused link gives; EINVAL a file that is no regular file, ENXIO a FIFO
-    // that no one reads.
-    std::string cause = errno == ELOOP                      ? "a link of another user"
-                        : errno == EINVAL || errno == ENXIO ? "not a regular file"
-                                                            : std::strerror(errno);
-    startUpFailure(std::string(logVariable) + "=" + path + ": " + cause);
+    startUpFailure(std::string(logVariable) + "=" + path + ": " + runLogFailureCause(errno));
   }
   runLog.fd = fd;
 }

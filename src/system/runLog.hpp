@@ -16,15 +16,22 @@
 // milliseconds and the zone's offset); a record written after lines that could not be written has
 // "lost", their number. A write that fails never ends the program nor shows on its screen.
 
-// Opens the file that TARNWICK_LOG names, once at start: a regular file only, never waiting on a
-// FIFO or a device, not through a link of another user than the user or root, for appending,
-// closed in every command; a missing file is created with mode 0600 less the umask. One that
-// cannot be opened is a start-up failure naming the variable, the path and the cause. Nothing is
-// recorded when the variable is unset or empty.
+// Opens the file that TARNWICK_LOG names, once at start (see openRunLog). One that cannot be
+// opened is a start-up failure naming the variable, the path and the cause. Nothing is recorded
+// when the variable is unset or empty.
 void startRunLog();
 
-// Opens a record file as startRunLog does: its descriptor, or -1 with errno set.
+// Opens a record file for appending, closed in every command: a regular file only, never waiting
+// on a FIFO or a device; an existing one must be the user's and not writable by others (by its
+// group only when that is the user's private group), and every link on its path, folders
+// included, the user's or root's. A missing file is created with mode 0600 less the umask. Gives
+// its descriptor, or -1 with errno set: ELOOP for another user's link, EACCES for a file that the
+// rules refuse, EINVAL for one that is no regular file, else the host's.
 int openRunLog(const std::string& path);
+
+// What a start-up failure says of the last openRunLog that failed with `error`: why the rules
+// refused the file, or the host's failure.
+std::string runLogFailureCause(int error);
 
 // The local date and time of an instant as the records give it: "2026-10-25T02:30:00.012+02:00".
 std::string recordTime(timespec instant);

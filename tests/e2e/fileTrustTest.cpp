@@ -460,3 +460,40 @@ TEST_F(FileTrust, ASaveIntoAFolderThatAllMayWriteIsRefusedAndWritesNothing) {
   EXPECT_EQ(result.status.code, 1) << result.status.text();
   EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
 }
+
+// The record of runs says which commands ran where: it goes only into the user's own file, and
+// no link of another user on its path is followed, a folder's included, also when root runs the
+// timer. Each refusal is a start-up failure that says why, and nothing is written anywhere.
+TEST_F(FileTrust, TheRecordOfRunsGoesOnlyToTheUsersOwnFileThroughOwnLinks) {
+  std::string shared = makeFolder("logs", 01777, Who::root);
+  std::string theirs = shared + "/theirs.log";
+  plantFile(theirs, "their lines\n", 0666, Who::other);
+  std::string rootsOnly = makeFolder("roots-only", 0700, Who::root);
+  plantLink(rootsOnly, shared + "/into", Who::other);
+  std::string schedule = makeFolder("schedule", 0755, Who::root);
+  plantFile(schedule + "/TARNWICK.CFG", markingSchedule("logged"), 0644, Who::root);
+
+  struct Case {
+    const char* title;
+    Who runner;
+    std::string log;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"another user's file that all may write", Who::user, theirs,
+       "owned by another user (name a file of your own)"},
+      {"another user's folder link, run by root", Who::root, shared + "/into/run.log",
+       shared + "/into: a link of another user (not followed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ProgramSetup setup = timerIn(schedule, c.runner);
+    addEnvironment(setup, {{"TARNWICK_LOG", c.log}});
+    auto result = runRedirected(setup, "");
+    EXPECT_EQ(result.errors, "tarnwick: TARNWICK_LOG=" + c.log + ": " + c.why + "\n");
+    EXPECT_EQ(result.status.code, 1) << result.status.text();
+    EXPECT_FALSE(marked("logged"));
+  }
+  EXPECT_EQ(readFileBytes(theirs), "their lines\n");
+  EXPECT_EQ(folderEntries(rootsOnly), std::vector<std::string>{});
+}

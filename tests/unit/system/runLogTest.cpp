@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "support/scopedVariable.hpp"
@@ -109,7 +110,7 @@ TEST(RunLog, AnotherUserFollowsTheirOwnLinkAndRootsButNotAThirdUsers) {
   ScratchFolder folder;
   ASSERT_EQ(chmod(folder.path.c_str(), 0777), 0);
   writeFileBytes(folder / "target.log", "");
-  ASSERT_EQ(chmod((folder / "target.log").c_str(), 0666), 0);
+  ASSERT_EQ(chown((folder / "target.log").c_str(), 4242, 4242), 0);
   ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "root.log").c_str()), 0);
   ASSERT_EQ(symlink((folder / "target.log").c_str(), (folder / "third.log").c_str()), 0);
   ASSERT_EQ(lchown((folder / "third.log").c_str(), 4343, 4343), 0);
@@ -131,4 +132,46 @@ TEST(RunLog, AnotherUserFollowsTheirOwnLinkAndRootsButNotAThirdUsers) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: their own link, 2: root's, 4: a third user's";
+}
+
+// The record tells what the user's commands are and where they ran: a file that another user
+// owns, or that others may write, is not written to, and a link of another user anywhere on the
+// path, a folder's too, is not followed. The refusal says why.
+TEST(RunLog, RefusesAnotherUsersFileOneThatOthersMayWriteAndTheirFolderLinks) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "open.log", "kept\n");
+  ASSERT_EQ(chmod((folder / "open.log").c_str(), 0646), 0);
+  errno = 0;
+  EXPECT_EQ(openRunLog(folder / "open.log"), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(runLogFailureCause(errno),
+            "writable by other users (chmod go-w " + (folder / "open.log") + ")");
+  EXPECT_EQ(readFileBytes(folder / "open.log"), "kept\n");
+
+  if (geteuid() != 0) GTEST_SKIP() << "files and links of another user need root to make";
+  writeFileBytes(folder / "theirs.log", "kept\n");
+  ASSERT_EQ(chown((folder / "theirs.log").c_str(), 4242, 4242), 0);
+  errno = 0;
+  EXPECT_EQ(openRunLog(folder / "theirs.log"), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(runLogFailureCause(errno), "owned by another user (name a file of your own)");
+  EXPECT_EQ(readFileBytes(folder / "theirs.log"), "kept\n");
+
+  // Their link to a folder of the user's, on the way to a file that would be new there.
+  std::filesystem::create_directory(folder / "mine");
+  ASSERT_EQ(symlink((folder / "mine").c_str(), (folder / "their-folder").c_str()), 0);
+  ASSERT_EQ(lchown((folder / "their-folder").c_str(), 4242, 4242), 0);
+  errno = 0;
+  EXPECT_EQ(openRunLog(folder / "their-folder/new.log"), -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(runLogFailureCause(errno),
+            (folder / "their-folder") + ": a link of another user (not followed)");
+  EXPECT_FALSE(std::filesystem::exists(folder / "mine/new.log"));
+
+  // The user's own file opens again, and the cause of a host failure is the host's.
+  int fd = openRunLog(folder / "mine/own.log");
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(openRunLog(folder / "missing/x.log"), -1);
+  EXPECT_EQ(runLogFailureCause(errno), "No such file or directory");
 }
