@@ -100,6 +100,10 @@ std::string addressText(CodePlace place) {
 
 void endProgram(CallSite site) { throw ProgramEnd{0, codePlaceOf(site), 0, {}}; }
 
+void endProgramBySignal(int signal, int exitCode, CallSite site) {
+  throw ProgramEnd{0, codePlaceOf(site), exitCode, {}, signal};
+}
+
 void fatalReport(const RuntimeError& error) { throw ProgramEnd{error.code, error.place, 1, {}}; }
 
 void breakProgram() { throw ProgramEnd{breakCode, {}, 0, {}}; }

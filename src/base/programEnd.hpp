@@ -13,10 +13,14 @@ struct ProgramEnd {
   CodePlace place{};  // of the failed call, or of the call that ended the program
   int exitCode = 0;
   std::string failure;  // what is wrong, for standard error: a start-up failure, unreadable input
+  int signal = 0;       // the signal that ended the program; 0 for none
 };
 
 // Ends the program with exit code 0.
 [[noreturn]] void endProgram(CallSite site = CallSite::current());
+
+// Ends the program as endProgram does, for a signal, with the exit code that its parent is to see.
+[[noreturn]] void endProgramBySignal(int signal, int exitCode, CallSite site = CallSite::current());
 
 // Ends the program with the fatal error report for the error, and exit code 1.
 [[noreturn]] void fatalReport(const RuntimeError& error);

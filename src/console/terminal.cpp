@@ -48,7 +48,7 @@ void onTerminate() {
 }
 
 void giveBackOnCrash() {
-  for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+  for (int crash : signalsWithRole(SignalRole::crash))
     setSignalAction(crash, signalAction(onCrash));
   std::set_terminate(onTerminate);
 }
@@ -91,7 +91,7 @@ termios rawSettings(termios raw) {
 
 // A stop signal that the program's parent ignores stays ignored.
 void giveBackOnStop() {
-  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+  for (int stop : signalsWithRole(SignalRole::stop)) {
     if (!signalIsIgnored(stop)) handleStop(stop, onStop);
   }
 }

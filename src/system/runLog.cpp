@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.hpp"
+#include "base/signals.hpp"
 #include "system/drives.hpp"
 #include "system/fileTrust.hpp"
 
@@ -193,6 +194,7 @@ void logProgramEnd(const ProgramEnd& end) {
   if (!recording()) return;
   Record record = recordOf("end");
   record["exit_status"] = end.exitCode;
+  if (end.signal != 0) record["signal"] = signalName(end.signal);
   std::string message = end.failure.empty() ? hostTextOf(endReportText(end)) : end.failure;
   std::size_t first = message.find_first_not_of("\r\n");  // the report's own line ends
   if (first != std::string::npos) {

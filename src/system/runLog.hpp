@@ -52,7 +52,8 @@ void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed);
 void logWithheldLaunch(const Text& eventTime, std::chrono::nanoseconds bootTimeSinceLaunch,
                        std::int64_t wallSecondsSinceLaunch);
 
-// The end of the program: its exit status, and the message of a fatal report or start-up failure.
+// The end of the program: its exit status, the name of the signal that ended it ("SIGUSR1"), and
+// the message of a fatal report or start-up failure.
 void logProgramEnd(const ProgramEnd& end);
 
 // Lines that could not be written since the last one that could.

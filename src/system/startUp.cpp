@@ -116,6 +116,7 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   leaveRawMode();
   flushStandardOutput();
   writeAll(STDERR_FILENO, startUpFailureText(end, "tarnwick"));
+  raiseEndSignalAgain();  // the parent sees 128+n, and a core can still be dumped
   return end.exitCode;
 }
 

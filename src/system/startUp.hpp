@@ -11,5 +11,6 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)());
 // channel closed, the key prompt after a fatal error or the break when both standard streams are
 // the console, the screen and the terminal given back, then what is wrong (a start-up failure,
 // unreadable input) on standard error. A channel that cannot be closed is reported as a fatal
-// error of its own. Gives the exit code.
+// error of its own. Gives the exit code; after a signal that is to end the process by itself
+// (raiseEndSignalAgain), that signal ends it here instead.
 int finishProgram(const ProgramEnd& end, void (*closeChannels)());
