@@ -65,7 +65,7 @@ void handleStop(int number, void (*handler)(int)) {
 // goes on as a continue would.
 void onStop(int number) {
   int savedErrno = errno;
-  if (theTerminal.fd >= 0 && tcgetpgrp(theTerminal.fd) == getpgrp()) giveTerminalBack();
+  giveTerminalBack();
   handleStop(number, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -148,6 +148,12 @@ void enterRawMode() {
       theTerminal.givenBack = false;
       return;
     }
+    // Continued in the background to end (the shell's kill %1 after a stop): the terminal is the
+    // shell's, and a try would only stop the program again.
+    if (endRequested() && tcgetpgrp(theTerminal.fd) != getpgrp()) {
+      theTerminal.givenBack = true;
+      return;
+    }
     termios raw = rawSettings(theTerminal.startSettings);
     if (tcsetattr(theTerminal.fd, TCSANOW, &raw) == 0) {
       theTerminal.rawMode = true;
@@ -191,16 +197,21 @@ void readWindowSize() {
 
 void giveTerminalBack() {
   if (theTerminal.fd < 0) return;
-  struct sigaction stopOnOutput = setSignalAction(SIGTTOU, signalAction(SIG_IGN));
-  if (theTerminal.showsScreen) {
-    writeFixed(fullScrollRegionKeepingCursor());
-    if (theTerminal.hidesCursor) writeFixed(visibleCursor());
-    if (theTerminal.takesCursorShape) writeFixed(defaultCursorStyle());
+  // Out of the foreground the terminal belongs to another program (a shell at its prompt, an
+  // editor): the stop that put the program there gave it back already, and what it would write
+  // or set now would break that program's screen and line editing.
+  if (tcgetpgrp(theTerminal.fd) == getpgrp()) {
+    struct sigaction stopOnOutput = setSignalAction(SIGTTOU, signalAction(SIG_IGN));
+    if (theTerminal.showsScreen) {
+      writeFixed(fullScrollRegionKeepingCursor());
+      if (theTerminal.hidesCursor) writeFixed(visibleCursor());
+      if (theTerminal.takesCursorShape) writeFixed(defaultCursorStyle());
+    }
+    // A terminal never held has settings that are not the program's to put back.
+    if (theTerminal.haveStartSettings && theTerminal.taken)
+      tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
+    setSignalAction(SIGTTOU, stopOnOutput);
   }
-  // A terminal never held has settings that are not the program's to put back.
-  if (theTerminal.haveStartSettings && theTerminal.taken)
-    tcsetattr(theTerminal.fd, TCSANOW, &theTerminal.startSettings);
-  setSignalAction(SIGTTOU, stopOnOutput);
   theTerminal.rawMode = false;
   theTerminal.givenBack = true;
 }

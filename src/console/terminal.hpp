@@ -73,10 +73,11 @@ void checkProgramEnd();
 void readWindowSize();
 
 // Gives the terminal back as the program found it: its start settings, a visible cursor in its
-// default shape and the full scroll region, with SIGTTOU ignored meanwhile, so that a background
-// job can do it too. Async-signal-safe: the crash and stop handlers use it as the end does. A
-// terminal that is not drawn on gets its settings only, one that takes no cursor shape no shape,
-// and one that cannot hide its cursor no DECTCEM.
+// default shape and the full scroll region. Only while the program is in the terminal's
+// foreground process group (tcgetpgrp; a failure of it counts as not): otherwise another program
+// has the terminal, and nothing is written or set. Async-signal-safe: the crash and stop handlers
+// use it as the end does. A terminal that is not drawn on gets its settings only, one that takes
+// no cursor shape no shape, and one that cannot hide its cursor no DECTCEM.
 void giveTerminalBack();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.

@@ -174,8 +174,8 @@ void stopAtTheDialog(ShellJob& job) {
 }  // namespace
 
 // An end signal that comes while the timer is stopped is acted on when it continues, in the
-// background as the shell's `kill %1` does it: no frame, only what every end writes, and the
-// terminal's settings as they were before the start.
+// background as the shell's `kill %1` does it: the terminal is the shell's by then, so the end
+// writes nothing to it and changes none of its settings; the stop gave it back already.
 TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
   for (int endSignal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE("ended by signal " + std::to_string(endSignal));
@@ -190,8 +190,7 @@ TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
     ASSERT_TRUE(program.waitFor([&] { return !leadsItsGroup(job.timer); }, "the timer's end"));
     EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
     std::string after = program.output().substr(before);
-    EXPECT_FALSE(holdsAFrame(after)) << visibleBytes(after);
-    EXPECT_NE(after.find("\033[0 q"), std::string::npos) << "the default cursor shape";
+    EXPECT_EQ(after, "") << visibleBytes(after);
     EXPECT_TRUE(program.cursor().visible);
     program.send("\r");  // the shell's read, then its fg finds no job
     ASSERT_TRUE(program.waitForExit());

@@ -274,3 +274,75 @@ TEST(TerminalClient, InTmuxAShrinkAndGrowAtAPromptLeavesNothingRightOfTheScreen)
   EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
   kill(shell.timerPid(), SIGTERM);
 }
+
+namespace {
+
+// The variables of a clock that reads hours:minutes:seconds now, as a prefix for a command line
+// that the pane's shell runs.
+std::string clockPrefix(int hours, int minutes, int seconds) {
+  std::string prefix;
+  for (const auto& [name, value] : shiftedClock(offsetToTimeOfDay(hours, minutes, seconds)))
+    prefix += name + "='" + value + "' ";
+  return prefix;
+}
+
+// The timer started from the pane's shell with an event at 12:00:02 that runs the command, and
+// the cycle answer; the clock reads 12:00:00 at the start.
+void startWithEvent(ShellInTmux& shell, const std::string& command, const std::string& cycle) {
+  writeFileBytes(shell.folder / "tarnwick.cfg",
+                 scheduleFileText({"12:00:02", command, "C:\\", cycle}));
+  shell.session->type(clockPrefix(12, 0, 0) + TARNWICK_BINARY);
+  shell.session->sendKeys({"Enter"});
+}
+
+// Whether a process of that name runs among those of the pane.
+bool paneRuns(ShellInTmux& shell, const std::string& name) {
+  for (pid_t process : processTree(shell.session->panePid())) {
+    if (readFileBytes("/proc/" + std::to_string(process) + "/comm") == name + "\n") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Stopped, then ended by the shell's `kill %1` typed at its prompt: the timer ends in the
+// background while the shell's line editor has the terminal, and leaves that terminal alone, so a
+// typed line shows once and the arrows move the shell's cursor. Stopped by Ctrl+Z while the
+// event's command has the terminal, and by SIGTSTP at the clock.
+TEST(TerminalClient, InTmuxAKillAtThePromptLeavesTheShellsLineEditingAlone) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool byCtrlZ : {true, false}) {
+    SCOPED_TRACE(byCtrlZ ? "Ctrl+Z during the command" : "SIGTSTP at the clock");
+    ShellInTmux shell;
+    TmuxSession& session = *shell.session;
+    if (byCtrlZ) {
+      startWithEvent(shell, "sleep 30", "Y");
+      ASSERT_TRUE(session.waitFor([&](const auto&) { return paneRuns(shell, "sleep"); },
+                                  "the command's start"));
+      session.sendKeys({"C-z"});
+      ASSERT_TRUE(session.waitFor(
+          [&](const auto&) {
+            pid_t timer = shell.timerPid();
+            return timer > 0 && isStopped(timer);
+          },
+          "the timer stopped"));
+    } else {
+      ASSERT_TRUE(startStopped(shell, Stop::bySigtstp));
+    }
+    ASSERT_TRUE(session.waitForText("Stopped"));
+    session.type("kill %1");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(
+        session.waitFor([&](const auto&) { return shell.timerPid() == -1; }, "the timer's end"));
+    // Typed after the end: "echo once", the cursor four left, "typed-" put in before "once".
+    session.type("echo once");
+    session.sendKeys({"Left", "Left", "Left", "Left"});
+    session.type("typed-");
+    ASSERT_TRUE(session.waitFor(
+        [&](const std::vector<std::string>& rows) {
+          return hasRow(rows, shellPrompt + "echo typed-once");
+        },
+        "the line typed once, edited by the shell"));
+    ASSERT_TRUE(shell.run("", "typed-once"));
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 #include <algorithm>
@@ -345,10 +346,31 @@ TEST_F(RendererTest, TheEndShowsTheCursorInTheTerminalsShape) {
   EXPECT_TRUE(probe.cursorVisible);
   EXPECT_EQ(probe.cursor(), std::make_pair(6, 13));
 
-  // From a signal handler: the full scroll region with the cursor kept, the cursor visible in the
-  // default shape, and no other byte.
+  // Out of the terminal's foreground (a pipe has none), nothing at all.
   giveTerminalBack();
-  EXPECT_EQ(probe.take(), "\0337\033[r\0338\033[?25h\033[0 q");
+  EXPECT_EQ(probe.take(), "");
+}
+
+// The terminal given back from its foreground process group, as from a signal handler: the full
+// scroll region with the cursor kept, the cursor visible in the default shape, and no other byte.
+// In a child that makes the terminal its controlling one.
+TEST_F(RendererTest, TheTerminalIsGivenBackFromItsForegroundWithThoseBytesAlone) {
+  RawPty pty = openRawPty(25, 80);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setsid() < 0 || ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(2);
+    startTerminal(pty.slave, ConsoleSetup{});
+    giveTerminalBack();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EmulatedScreen screen(25, 80);
+  EXPECT_EQ(screen.takeFrom(pty.master, 50), "\0337\033[r\0338\033[?25h\033[0 q");
+  close(pty.master);
+  close(pty.slave);
 }
 
 TEST_F(RendererTest, ATerminalThatTakesNoCursorShapeGetsNone) {
