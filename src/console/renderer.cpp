@@ -365,6 +365,11 @@ long long nanosecondsUntilDue(long long now) {
   return std::max({byInterval, byBudget, 0LL});
 }
 
+bool holdsForeignCells(const TextScreen& screen) {
+  return std::any_of(screen.cells.begin(), screen.cells.end(),
+                     [](const ScreenCell& cell) { return cell.foreign; });
+}
+
 // The whole terminal erased, so that a client that reflowed its rows for the old size keeps none
 // of them: every cell of the model's part of it then shows a blank.
 void eraseTerminal(int rows, int columns) {
@@ -381,6 +386,11 @@ void composeFrame(const TextScreen& screen) {
   state.view.lastColumn = term.columns;
   state.view.eraseLineIsSafe = term.columns <= screen.screenColumns;
 
+  if (state.eraseTerminal && holdsForeignCells(screen)) {
+    // What a command left (or the terminal showed at start) is never erased: only what the
+    // program drew is painted again, until its next clear of the screen.
+    state.eraseTerminal = false;
+  }
   if (state.eraseTerminal) {
     eraseTerminal(rows, columns);  // a region scroll of the old content is then moot
   } else if (screen.scrollsSinceFrame > 0) {

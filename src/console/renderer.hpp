@@ -40,6 +40,9 @@ void forgetTerminalContent();
 
 // The terminal changed its size: the next frame erases the whole terminal, so that a client that
 // reflowed its rows keeps none of the old size, and redraws every cell that the program wrote.
+// While the screen holds what a command left (foreign cells, until the program's next clear of
+// the screen), that frame erases nothing and redraws only the program's own cells; so too after a
+// stop and continue.
 void noteTerminalResized();
 
 // Output went to the terminal past the model (the fatal report, the key prompt, "*Break*"), which

@@ -346,3 +346,41 @@ TEST(TerminalClient, InTmuxAKillAtThePromptLeavesTheShellsLineEditingAlone) {
     ASSERT_TRUE(shell.run("", "typed-once"));
   }
 }
+
+// What the event's command left stays on the screen after a resize, or a stop and `fg`, that
+// came while it ran: with the cycle answer N the timer ends right after it, and the command's
+// output is still there above the shell's prompt.
+TEST(TerminalClient, InTmuxWhatTheCommandLeftStaysAfterAResizeOrAStopMeanwhile) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool resize : {true, false}) {
+    SCOPED_TRACE(resize ? "a resize during the command" : "Ctrl+Z and fg during the command");
+    ShellInTmux shell;
+    TmuxSession& session = *shell.session;
+    startWithEvent(shell, "echo left-by-command; while [ ! -e go ]; do sleep 0.05; done", "N");
+    ASSERT_TRUE(session.waitForText("left-by-command"));
+    if (resize) {
+      session.resize(100, 30);
+    } else {
+      session.sendKeys({"C-z"});
+      ASSERT_TRUE(session.waitForText("Stopped"));
+      session.type("fg");
+      session.sendKeys({"Enter"});
+      ASSERT_TRUE(session.waitFor(
+          [&](const auto&) {
+            pid_t timer = shell.timerPid();
+            return timer > 0 && !isStopped(timer);
+          },
+          "the timer continued"));
+    }
+    writeFileBytes(shell.folder / "go", "");
+    ASSERT_TRUE(
+        session.waitFor([&](const auto&) { return shell.timerPid() == -1; }, "the timer's end"));
+    ASSERT_TRUE(shell.run("echo ended", "ended"));
+    // It stands where the timer's cursor stood when the command began, blanks before it.
+    std::vector<std::string> rows = session.rows();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+      return row.find_first_not_of(' ') == row.find("left-by-command") &&
+             row.ends_with("left-by-command");
+    })) << session.paneText();
+  }
+}

@@ -607,6 +607,35 @@ TEST_F(RendererTest, AResizeErasesTheWholeTerminalBeforeTheRepaint) {
   EXPECT_EQ(probe.frame(50), "") << "the next frame erases nothing";
 }
 
+// What a command left on the terminal is not the program's to erase: a resize while it stands
+// there repaints only the program's own cells, and erases the whole terminal again once the
+// program has cleared the screen.
+TEST_F(RendererTest, AResizeErasesNothingThatACommandLeftUntilTheNextClear) {
+  TerminalProbe probe(25, 80, true);
+  startCleared();
+  printAt(5, 1, "the program's row");
+  probe.frame(50);
+  // A command runs: it writes on the terminal past the model, and the model takes over the
+  // cursor below its output.
+  probe.feed("\033[10;1Hwhat the command left\r\n");
+  takeOverCursor(11, 1);
+  forgetTerminalContent();
+  printText("after");
+  probe.resize(30, 100);
+  noteTerminalResized();
+  std::string bytes = probe.frame(50);
+  EXPECT_EQ(bytes.find("\033[2J"), std::string::npos) << "no erase of the whole terminal";
+  EXPECT_EQ(probe.text(10, 1, 21), U"what the command left");
+  EXPECT_EQ(probe.text(11, 1, 5), U"after");
+
+  clearScreen();
+  probe.frame(50);
+  probe.resize(25, 80);
+  noteTerminalResized();
+  EXPECT_NE(probe.frame(50).find("\033[2J"), std::string::npos) << "after the clear";
+  probe.expectShowsModel();
+}
+
 TEST_F(RendererTest, AResizeRedrawsWhatTheProgramWrote) {
   TerminalProbe probe(24, 80, true);
   startCleared();
@@ -639,6 +668,7 @@ TEST_F(RendererTest, AResizeSignalIsTakenByTheNextFrame) {
   probe.frame(50);
   sigaction(SIGWINCH, &previous, nullptr);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  for (int signal : signalsWithRole(SignalRole::endThenRaise)) std::signal(signal, SIG_DFL);
   EXPECT_EQ(probe.text(22, 1, 6), U"row 22");
 }
 
