@@ -87,6 +87,8 @@ constexpr const char* helpText =
     "     cannot be read (under nohup: start tarnwick in tmux or screen instead);\n"
     "     also when the answer to --help or --version cannot be written\n"
     "  2  an unknown option or an argument\n"
+    "  128+n  ended by signal n, one that kills a process other than SIGTERM,\n"
+    "     SIGHUP and SIGQUIT, after the terminal got its settings back\n"
     "\n"
     "See tarnwick(1).\n";
 
