@@ -115,16 +115,21 @@ TEST_F(FileReplacement, ADanglingLinkIsAMissingFileThatTheSaveLeavesReadable) {
     std::string target;  // of the link c/tarnwick.cfg
     std::string saved;   // where the saved lines land
     bool linkStays;
+    const char* untouched = nullptr;  // a file that the link's text seems to name, left alone
   };
   makeFolder("c/SUB");
   const Case cases[] = {
       {"a target beside it", "real.cfg", "c/real.cfg", true},
       {"a target in a folder of the drive", host("c/SUB/real.cfg"), "c/SUB/real.cfg", true},
       {"a target in a missing folder", "gone/real.cfg", "c/tarnwick.cfg", false},
+      // The host finds nothing behind a missing folder, whatever follows it in the text.
+      {"a target through a missing folder", "gone/../other.cfg", "c/tarnwick.cfg", false,
+       "c/other.cfg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     std::filesystem::create_symlink(c.target, host("c/tarnwick.cfg"));
+    if (c.untouched != nullptr) writeFileBytes(host(c.untouched), "old\r\n");
     EXPECT_EQ(errorRaisedBy([] { openForReading(1, "tarnwick.cfg"); }), 53);
     EXPECT_EQ(errorRaisedBy([] { EXPECT_FALSE(fileExists("tarnwick.cfg")); }), 0);
     EXPECT_EQ(errorRaisedBy([] {
@@ -138,31 +143,14 @@ TEST_F(FileReplacement, ADanglingLinkIsAMissingFileThatTheSaveLeavesReadable) {
               0);
     EXPECT_EQ(readFileBytes(host(c.saved)), "new line\r\n");
     EXPECT_EQ(std::filesystem::is_symlink(host("c/tarnwick.cfg")), c.linkStays);
+    if (c.untouched != nullptr) {
+      EXPECT_EQ(readFileBytes(host(c.untouched)), "old\r\n");
+    }
     std::filesystem::remove(host("c/tarnwick.cfg"));
     std::filesystem::remove(host(c.saved));
   }
 }
 
-// The host finds nothing behind a missing folder, whatever follows it in the link's text: the
-// link is dangling, and the file that the text names when taken apart by hand is not read.
-TEST_F(FileReplacement, ALinkThroughAMissingFolderIsAMissingFile) {
-  writeFileBytes(host("c/real.cfg"), "old\r\n");
-  std::filesystem::create_symlink("gone/../real.cfg", host("c/tarnwick.cfg"));
-  EXPECT_EQ(errorRaisedBy([] { openForReading(1, "tarnwick.cfg"); }), 53);
-  EXPECT_EQ(errorRaisedBy([] { EXPECT_FALSE(fileExists("tarnwick.cfg")); }), 0);
-  EXPECT_EQ(errorRaisedBy([] {
-              openForWriting(21, "tarnwick.cfg");
-              writeLines(1);
-              closeChannel(21);
-            }),
-            0);
-  EXPECT_EQ(readFileBytes(host("c/real.cfg")), "old\r\n");
-  EXPECT_EQ(readFileBytes(host("c/tarnwick.cfg")), "new line\r\n");
-}
-
-// A folder that anyone may change without the sticky bit would make the next load refuse the
-// file: the save is refused before anything is written, and the old file stays. The sticky bit
-// makes such a folder fit, as /tmp is.
 TEST_F(FileReplacement, ASaveIntoAFolderThatOthersMayChangeIsRefusedBeforeItWrites) {
   writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
   const struct {
