@@ -271,6 +271,26 @@ Text commandOf(const char* argument) {
 
 }  // namespace
 
+// The C++ runtime's exception state (the C++ ABI's __cxa_get_globals), where the runtime is linked
+// in: the runtime's own copy reaches its thread-local data through the loader's TLS resolver, a
+// library the interpreter would load for that alone. This one is the executable's own thread-local
+// data, which needs none. The layout is the ABI's (caught exceptions, the count of uncaught ones),
+// with room for the field that ARM's unwinder adds.
+#ifdef TARNWICK_OWN_EXCEPTION_STATE
+namespace {
+struct ExceptionState {
+  void* caughtExceptions;
+  unsigned int uncaughtExceptions;
+  void* propagatingExceptions;
+};
+thread_local ExceptionState exceptionState{};
+}  // namespace
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
+extern "C" ExceptionState* __cxa_get_globals() noexcept { return &exceptionState; }
+extern "C" ExceptionState* __cxa_get_globals_fast() noexcept { return &exceptionState; }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
+#endif
+
 int main(int argumentCount, char** arguments) {
   try {
     if (argumentCount > 2 || (argumentCount == 2 && !isOneCommand(arguments[1]))) {
