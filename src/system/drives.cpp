@@ -182,11 +182,13 @@ std::string driveVariableValue(int drive) {
   return value != nullptr ? value : "";
 }
 
-std::string configuredRoot(int drive, const std::string& startDirectory) {
+// The canonical host root of a drive; empty when it is not mapped. Drive C: without a variable is
+// the start directory, which the caller has resolved already: once is enough.
+std::string configuredRoot(int drive, const std::string& canonicalStart) {
   std::string value = driveVariableValue(drive);
-  if (!value.empty()) return value;
-  if (drive == 'C' - 'A') return startDirectory;
-  if (drive == 'Z' - 'A') return interpreterHostDirectory();
+  if (!value.empty()) return canonicalDirectory(value);
+  if (drive == 'C' - 'A') return canonicalStart;
+  if (drive == 'Z' - 'A') return canonicalDirectory(interpreterHostDirectory());
   return {};
 }
 
@@ -255,7 +257,7 @@ std::optional<DriveTable> mappedDrives(const std::string& startDirectory) {
   std::string start = canonicalDirectory(startDirectory);
   int holder = -1;
   for (int drive = 0; drive < 26; ++drive) {
-    std::string root = canonicalDirectory(configuredRoot(drive, startDirectory));
+    std::string root = configuredRoot(drive, start);
     mapped.hostRoot[drive] = root;
     bool holds = !root.empty() && !start.empty() && isInsideRoot(start, root);
     if (holds && (holder < 0 || root.size() > mapped.hostRoot[holder].size())) holder = drive;
