@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/cp437.hpp"
 #include "base/programEnd.hpp"
@@ -22,9 +22,6 @@
 #include "system/interpreterCommand.hpp"
 
 namespace {
-
-constexpr const char* shellPath = "/bin/sh";
-constexpr int cannotRun = 127;
 
 // Output. The interpreter's own messages are written at once: the commands it runs write to the
 // same places.
@@ -76,8 +73,10 @@ DriveCommandResult selectDriveCommand(char letter) {
 // The host's shell, for every other command line, in the host directory of the current
 // directory.
 
-void reportCannotRun(int failure) {
-  writeError(std::string("Cannot run ") + shellPath + ": " + std::strerror(failure) + lineEndBytes);
+// The refusal's message, and the exit code it ends with.
+int report(const ShellRefusal& refusal) {
+  writeError(refusal.message);
+  return refusal.exitCode;
 }
 
 // Ignores a signal while it lives; the disposition found is put back.
@@ -96,8 +95,8 @@ struct IgnoredSignal {
 // command only, as with system(3).
 void runHostCommand(const std::string& hostLine) {
   HostProgram shell;
-  shell.path = shellPath;
-  shell.arguments = {"sh", "-c", hostLine};
+  shell.path = hostShellPath;
+  shell.arguments = hostShellArguments(hostLine);
   shell.directory = currentHostDirectory();
   for (char** entry = environ; *entry != nullptr; ++entry) shell.environment.emplace_back(*entry);
   IgnoredSignal interrupt(SIGINT);
@@ -105,7 +104,7 @@ void runHostCommand(const std::string& hostLine) {
   int failure = 0;
   pid_t child = startHostProgram(shell, failure);
   if (child < 0) {
-    reportCannotRun(failure);
+    report(cannotRunShellRefusal(failure));
     return;
   }
   waitForChild(child);
@@ -114,16 +113,13 @@ void runHostCommand(const std::string& hostLine) {
 // Becomes /bin/sh -c with the line, when nothing is to follow it; the exit code of a failure to
 // become it.
 int becomeHostCommand(const std::string& hostLine) {
-  if (chdir(currentHostDirectory().c_str()) != 0) {
-    writeError(std::string("Invalid directory") + lineEndBytes);
-    return 1;
-  }
-  const char* arguments[] = {"sh", "-c", hostLine.c_str(), nullptr};
-  // execv takes char* const[] for C's sake and writes none of the texts.
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
-  execv(shellPath, const_cast<char* const*>(arguments));
-  reportCannotRun(errno);
-  return cannotRun;
+  if (chdir(currentHostDirectory().c_str()) != 0) return report(invalidDirectoryRefusal());
+  std::vector<std::string> texts = hostShellArguments(hostLine);
+  std::vector<char*> arguments;
+  for (std::string& text : texts) arguments.push_back(text.data());
+  arguments.push_back(nullptr);
+  execv(hostShellPath, arguments.data());
+  return report(cannotRunShellRefusal(errno));
 }
 
 // Performing command lines.

@@ -1,8 +1,10 @@
 // The command interpreter's reading of a command line: which lines are its own drive commands (cd,
-// chdir, a bare "X:", exit) in DOS's forms, and which go to the host's shell as they stand.
+// chdir, a bare "X:", exit) in DOS's forms, and which go to the host's shell as they stand; and how
+// a line reaches that shell, or what is said when it cannot.
 
 #include "system/interpreterCommand.hpp"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -49,4 +51,17 @@ InterpreterCommand interpreterCommandOf(const Text& line) {
     }
   }
   return {CommandKind::hostCommand, line};
+}
+
+std::vector<std::string> hostShellArguments(const std::string& hostLine) {
+  return {"sh", "-c", hostLine};
+}
+
+ShellRefusal invalidDirectoryRefusal() {
+  return {std::string("Invalid directory") + lineEndBytes, 1};
+}
+
+ShellRefusal cannotRunShellRefusal(int error) {
+  return {std::string("Cannot run ") + hostShellPath + ": " + std::strerror(error) + lineEndBytes,
+          127};
 }

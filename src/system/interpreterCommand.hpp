@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "base/text.hpp"
 
 // Who performs a command line that the command interpreter is given. The interpreter performs the
@@ -25,3 +28,22 @@ struct InterpreterCommand {
 
 // Reads a command line as the interpreter performs it (see above); blanks around it do not count.
 InterpreterCommand interpreterCommandOf(const Text& line);
+
+// The host's shell, which performs every line of the hostCommand kind: /bin/sh -c and the line in
+// the host's characters, in the host directory of the current directory, with the environment of
+// the interpreter's caller. The interpreter becomes it; for the project's own interpreter the
+// timer starts it in the same way itself.
+inline constexpr const char* hostShellPath = "/bin/sh";
+
+// The shell's arguments for a line: "sh", "-c" and the line.
+std::vector<std::string> hostShellArguments(const std::string& hostLine);
+
+// What the interpreter says on standard error, and the exit code it ends with, when the line does
+// not reach the shell: the current directory cannot be entered ("Invalid directory", 1), or the
+// shell cannot be started ("Cannot run /bin/sh: " and the cause, 127).
+struct ShellRefusal {
+  std::string message;
+  int exitCode = 0;
+};
+ShellRefusal invalidDirectoryRefusal();
+ShellRefusal cannotRunShellRefusal(int error);
