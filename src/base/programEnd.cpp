@@ -5,6 +5,8 @@
 
 #include "base/programEnd.hpp"
 
+#include <sys/auxv.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +111,11 @@ void fatalReport(const RuntimeError& error) { throw ProgramEnd{error.code, error
 void breakProgram() { throw ProgramEnd{breakCode, {}, 0, {}}; }
 
 void startUpFailure(const std::string& what) { throw ProgramEnd{startUpFailureCode, {}, 1, what}; }
+
+void refusePrivilegedStart() {
+  if (getauxval(AT_SECURE) != 0 || getuid() != geteuid() || getgid() != getegid())
+    startUpFailure("refusing to run set-user-ID or set-group-ID");
+}
 
 // nohup gives the timer a write-only standard input; the timer needs a terminal that stays.
 std::string unreadableInputText(int error) {

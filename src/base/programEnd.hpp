@@ -32,6 +32,11 @@ struct ProgramEnd {
 // ("TARNWICK_DRIVE_C=/nope: No such file or directory"), and exit code 1.
 [[noreturn]] void startUpFailure(const std::string& what);
 
+// A start with privileges that the caller lacks (set-user-ID, set-group-ID, file capabilities: the
+// kernel's secure execution) is a start-up failure: the program would run commands, and a COMSPEC
+// or a directory of the caller's choice, with them.
+void refusePrivilegedStart();
+
 // Standard input that cannot be read (opened write-only, a folder, a read that fails with the
 // error): what is wrong, with the way to keep a timer running past the login.
 std::string unreadableInputText(int error);

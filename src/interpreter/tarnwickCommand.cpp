@@ -289,6 +289,7 @@ extern "C" ExceptionState* __cxa_get_globals_fast() noexcept { return &exception
 
 int main(int argumentCount, char** arguments) {
   try {
+    refusePrivilegedStart();  // before anything of the caller's environment is taken in
     if (argumentCount > 2 || (argumentCount == 2 && !isOneCommand(arguments[1]))) {
       writeError(std::string("Usage: tarnwick-command [/C command]") + lineEndBytes);
       return 1;

@@ -6,7 +6,6 @@
 #include "system/startUp.hpp"
 
 #include <fcntl.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -47,13 +46,6 @@ void refuseUnreadableInput() {
   struct stat status {};
   if (fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode))
     startUpFailure(unreadableInputText(EISDIR));
-}
-
-// A program that runs with privileges its caller lacks (installed set-user-ID or set-group-ID by
-// mistake) would run the schedule's command, and a COMSPEC of the caller's choice, with them.
-void refusePrivilegedStart() {
-  if (getauxval(AT_SECURE) != 0 || getuid() != geteuid() || getgid() != getegid())
-    startUpFailure("refusing to run set-user-ID or set-group-ID");
 }
 
 // The terminal in raw mode, the screen set up from the cursor position found on it.

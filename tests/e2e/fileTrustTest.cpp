@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -496,4 +497,56 @@ TEST_F(FileTrust, TheRecordOfRunsGoesOnlyToTheUsersOwnFileThroughOwnLinks) {
   }
   EXPECT_EQ(readFileBytes(theirs), "their lines\n");
   EXPECT_EQ(folderEntries(rootsOnly), std::vector<std::string>{});
+}
+
+// A copy of the interpreter that would run with privileges the user lacks refuses as the timer
+// does, run by itself or as the timer's COMSPEC; nothing of the command runs.
+TEST_F(FileTrust, AnInterpreterThatRunsSetIdOrWithCapabilitiesRefusesToStart) {
+  std::string folder = makeFolder("privileged", 0755, Who::root);
+  struct statvfs mount {};
+  ASSERT_EQ(statvfs(folder.c_str(), &mount), 0);
+  if ((mount.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << folder << " is mounted nosuid";
+  struct Case {
+    const char* title;
+    const char* name;
+    mode_t mode;
+    bool capability;
+  };
+  const Case cases[] = {
+      {"set-user-ID root", "SETUID", 04755, false},
+      {"set-group-ID root", "SETGID", 02755, false},
+      {"with a file capability", "CAPABLE", 0755, true},
+  };
+  const std::string refusal = "tarnwick-command: refusing to run set-user-ID or set-group-ID\n";
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.title);
+    std::string copy = folder + "/" + row.name;
+    fs::copy_file(TARNWICK_INTERPRETER_BINARY, copy);
+    own(copy, row.mode, Who::root);
+    // VFS_CAP_REVISION_2 with the effective flag, CAP_DAC_READ_SEARCH (2) permitted.
+    const unsigned int capability[5] = {0x02000001, 1u << 2, 0, 0, 0};
+    if (row.capability) {
+      ASSERT_EQ(setxattr(copy.c_str(), "security.capability", capability, sizeof capability, 0), 0);
+    }
+
+    ProgramSetup alone{copy, {"/C echo ran > " + marks + "/alone"}, {}, folder};
+    auto result = runRedirected(asUser(alone, user), "");
+    // Under the sanitizers the leak checker adds lines of its own ("==pid==...").
+    EXPECT_EQ(result.errors.substr(0, refusal.size()), refusal) << result.errors;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.status.code, 1) << result.status.text();
+    EXPECT_FALSE(marked("alone"));
+
+    std::string schedule = folder + "/TARNWICK.CFG";
+    fs::remove(schedule);
+    plantFile(schedule, markingSchedule(row.name), 0644, Who::root);
+    ProgramSetup setup = timerIn(folder);
+    addEnvironment(setup, {{"COMSPEC", std::string("C:\\") + row.name}});
+    PtyProgram program(setup);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 0) << program.exitStatus().text();
+    EXPECT_NE(program.output().find(refusal.substr(0, refusal.size() - 1)), std::string::npos)
+        << visibleExcerpt(program.output());
+    EXPECT_FALSE(marked(row.name));
+  }
 }
