@@ -1,7 +1,7 @@
 // The running of a command line: the command tail built as DOS builds it, the terminal handed to
-// the command interpreter and taken back, the interpreter started on the timer's drives and its
-// drive table taken over at its end. Also the COMSPEC that the program provides at start when the
-// environment has none.
+// the command interpreter and taken back, the interpreter file checked, the interpreter started on
+// the timer's drives and its drive table taken over at its end. Also the COMSPEC that the program
+// provides at start when the environment has none.
 
 #include "system/runCommand.hpp"
 
@@ -23,6 +23,7 @@
 #include "system/dosNames.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
+#include "system/fileTrust.hpp"
 #include "system/hostProgram.hpp"
 #include "system/interpreterPath.hpp"
 
@@ -82,15 +83,49 @@ struct TerminalHandOver {
   TerminalHandOver& operator=(const TerminalHandOver&) = delete;
 };
 
-// Runs the interpreter with the command line in the current directory and takes over the drive
-// table that it hands back. The errno of a failed start, 0 once the interpreter has ended.
-int runInterpreter(const Text& interpreter, const Text& commandLine) {
-  HostProgram program;
+// The interpreter file.
+
+// The interpreter file that COMSPEC names, opened to be looked at (not read: it need only be
+// executable), with its status.
+struct InterpreterFile {
+  std::string path;
+  int fd = -1;
+  struct stat status {};
+  InterpreterFile() = default;
+  ~InterpreterFile() {
+    if (fd >= 0) close(fd);
+  }
+  InterpreterFile(const InterpreterFile&) = delete;
+  InterpreterFile& operator=(const InterpreterFile&) = delete;
+};
+
+// Finds and opens the interpreter file and checks that it may run commands as the user: owned by
+// the user or root, not writable by others (group-writable only with the owner's private group),
+// not in a folder that others may write without the sticky bit. The errno of a file that cannot
+// be started or is not trusted, else 0.
+int openInterpreterFile(const Text& interpreter, InterpreterFile& file) {
   try {
-    program.path = hostFileName(interpreter);
+    file.path = hostFileName(interpreter);
   } catch (const RuntimeError&) {
     return ENOENT;  // the interpreter's directory does not exist, or its drive is not mapped
   }
+  file.fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
+  if (file.fd < 0 || fstat(file.fd, &file.status) != 0) return errno;
+  try {
+    if (trustOfFile(file.fd, file.path) != FileTrust::trusted) return EACCES;
+  } catch (const RuntimeError&) {
+    return EACCES;  // its status or its folder's cannot be read: not to be trusted
+  }
+  return 0;
+}
+
+// Running the command.
+
+// Runs the interpreter with the command line in the current directory and takes over the drive
+// table that it hands back. The errno of a failed start, 0 once the interpreter has ended.
+int runInterpreter(const InterpreterFile& file, const Text& commandLine) {
+  HostProgram program;
+  program.path = file.path;
   DriveChannel channel;
   if (int failure = openDriveChannel(channel)) return failure;
   program.arguments.push_back(program.path);
@@ -131,7 +166,9 @@ void runCommand(const Text& command, CallSite site) {
     int failure = 0;
     {
       TerminalHandOver handOver;
-      failure = runInterpreter(interpreter, commandLineOf(tail));
+      InterpreterFile file;
+      failure = openInterpreterFile(interpreter, file);
+      if (failure == 0) failure = runInterpreter(file, commandLineOf(tail));
     }
     checkProgramEnd();
     if (failure == ENOMEM || failure == EAGAIN) throwError(outOfMemory);

@@ -8,7 +8,9 @@
 // Runs the text as one command line through the command interpreter (COMSPEC, else
 // \COMMAND.COM) and returns when the interpreter has ended; the interpreter owns the terminal
 // meanwhile, and its changes of the current directories stay in force. Error 5 for a text over
-// 124 characters or an interpreter that cannot be started, 7 for lack of memory.
+// 124 characters or an interpreter that cannot be started, or that the user does not control
+// (another user's, one that others may write, one in a folder that others may write without the
+// sticky bit); 7 for lack of memory.
 void runCommand(const Text& command, CallSite site = CallSite::current());
 
 // How the interpreter of the last runCommand that returned ended: its wait status (the shell's

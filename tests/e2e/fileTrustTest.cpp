@@ -499,6 +499,69 @@ TEST_F(FileTrust, TheRecordOfRunsGoesOnlyToTheUsersOwnFileThroughOwnLinks) {
   EXPECT_EQ(folderEntries(rootsOnly), std::vector<std::string>{});
 }
 
+// The interpreter that COMSPEC names runs every command as the user: it is started only when the
+// user controls it. A relative COMSPEC is found in the event's folder, C:\TOOLS here, where another
+// user may have put a program of that name.
+TEST_F(FileTrust, OnlyAnInterpreterFileThatTheUserControlsIsStarted) {
+  struct Case {
+    const char* title;
+    const char* comspec;
+    mode_t folderMode;
+    Who folderOwner;
+    mode_t fileMode;
+    Who fileOwner;
+    bool sharedGroup;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"another user's, relative, in a sticky folder for all", "EVIL", 01777, Who::root, 0755,
+       Who::other, false, false},
+      {"another user's, relative to the drive", "C:EVIL", 01777, Who::root, 0755, Who::other, false,
+       false},
+      {"the user's own in a sticky folder for all", "EVIL", 01777, Who::root, 0755, Who::user,
+       false, true},
+      {"root's", "C:\\TOOLS\\EVIL", 0755, Who::user, 0755, Who::root, false, true},
+      {"the user's own, group-writable in the private group", "C:\\TOOLS\\EVIL", 0755, Who::user,
+       0775, Who::user, false, true},
+      {"the user's own, writable by a shared group", "C:\\TOOLS\\EVIL", 0755, Who::user, 0775,
+       Who::user, true, false},
+      {"the user's own, writable by all", "EVIL", 0755, Who::user, 0757, Who::user, false, false},
+      {"the user's own in a folder that all may write", "EVIL", 0777, Who::user, 0755, Who::user,
+       false, false},
+  };
+  gid_t shared = users.addGroup();
+  int index = 0;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.title);
+    std::string mark = "interpreter" + std::to_string(++index);
+    std::string folder = makeFolder(mark, 0755, Who::user);
+    std::string tools = folder + "/TOOLS";
+    fs::create_directory(tools);
+    own(tools, row.folderMode, row.folderOwner);
+    plantFile(tools + "/EVIL", "#!/bin/sh\necho ran > " + marks + "/" + mark + "-interpreter\n",
+              row.fileMode, row.fileOwner, row.sharedGroup ? shared : ownersGroup);
+    plantFile(folder + "/TARNWICK.CFG",
+              scheduleFileText({"12:00:02", "echo ran > " + marks + "/" + mark, "C:\\TOOLS", "N"}),
+              0644, Who::user);
+
+    ProgramSetup setup = timerIn(folder);
+    addEnvironment(setup, {{"COMSPEC", row.comspec}});
+    PtyProgram program(setup);
+    if (row.starts) {
+      ASSERT_TRUE(program.waitForExit());
+      EXPECT_EQ(program.exitStatus().code, 0) << program.exitStatus().text();
+      EXPECT_TRUE(marked(mark + "-interpreter"));
+    } else {
+      ASSERT_TRUE(program.waitForText("Illegal function call in line 0 of module TARNWIK1"));
+      answerKeyPrompt(program);
+      ASSERT_TRUE(program.waitForExit());
+      EXPECT_EQ(program.exitStatus().code, 1);
+      EXPECT_FALSE(marked(mark + "-interpreter"));
+    }
+    EXPECT_FALSE(marked(mark)) << "the interpreter here never runs the command";
+  }
+}
+
 // A copy of the interpreter that would run with privileges the user lacks refuses as the timer
 // does, run by itself or as the timer's COMSPEC; nothing of the command runs.
 TEST_F(FileTrust, AnInterpreterThatRunsSetIdOrWithCapabilitiesRefusesToStart) {
