@@ -169,12 +169,17 @@ void closeDriveChannel(DriveChannel& channel) {
   }
 }
 
-std::vector<std::string> interpreterEnvironment(char** environment, const DriveChannel& channel,
-                                                const DriveTable& table) {
+std::vector<std::string> commandEnvironment(char** environment) {
   std::vector<std::string> result;
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     if (!isChannelVariable(*entry)) result.emplace_back(*entry);
   }
+  return result;
+}
+
+std::vector<std::string> interpreterEnvironment(char** environment, const DriveChannel& channel,
+                                                const DriveTable& table) {
+  std::vector<std::string> result = commandEnvironment(environment);
   std::string state = encodeDriveState(DriveState{table, channel.token});
   result.push_back(std::string(driveStateVariable) + "=" + state);
   result.push_back(std::string(driveReturnVariable) + "=" + std::to_string(channel.writeEnd));

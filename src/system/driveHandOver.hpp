@@ -49,6 +49,10 @@ int openDriveChannel(DriveChannel& channel);
 // Closes the descriptors that are still open.
 void closeDriveChannel(DriveChannel& channel);
 
+// The environment of a command that the interpreter runs: the given one without the channel's
+// variables, as the interpreter leaves its own once it has taken the table in.
+std::vector<std::string> commandEnvironment(char** environment);
+
 // The environment for the interpreter: the given one without channel variables of an earlier
 // run, and this run's two variables for the table.
 std::vector<std::string> interpreterEnvironment(char** environment, const DriveChannel& channel,

@@ -95,12 +95,11 @@ int waitForChild(pid_t child) {
 
 std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus) {
   std::string collected;
-  int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  bool open = fd >= 0;
+  if (open) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   // A process descriptor becomes readable when the child ends (glibc's header for the wrapper
   // lacks C linkage, so the call is made directly).
   int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  bool open = true;
   // Without a process descriptor the child's end is waited for first; a table fits the pipe.
   while (childFd >= 0) {
     pollfd watched[2] = {{childFd, POLLIN, 0}, {fd, POLLIN, 0}};

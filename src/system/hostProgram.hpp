@@ -27,5 +27,6 @@ int waitForChild(pid_t child);
 // Waits until the child has ended and reads, meanwhile and then, what arrives on `fd` (up to
 // `limit` bytes; more is read and dropped, so that a writer never blocks). Nothing is waited for
 // on `fd` once the child has ended: a process that inherited the pipe cannot hold the wait up.
-// The child's wait status goes to `waitStatus` when given.
+// With `fd` -1 there is nothing to read: the wait is for the child's end alone. The child's wait
+// status goes to `waitStatus` when given.
 std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus = nullptr);

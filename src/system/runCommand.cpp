@@ -1,18 +1,23 @@
 // The running of a command line: the command tail built as DOS builds it, the terminal handed to
 // the command interpreter and taken back, the interpreter file checked, the interpreter started on
-// the timer's drives and its drive table taken over at its end. Also the COMSPEC that the program
-// provides at start when the environment has none.
+// the timer's drives and its drive table taken over at its end. A line that the project's own
+// interpreter would hand to the shell is started as that shell straight away, one program start
+// sooner. Also the COMSPEC that the program provides at start when the environment has none, and
+// the identity of the project's interpreter found then.
 
 #include "system/runCommand.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "base/cp437.hpp"
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
@@ -25,6 +30,7 @@
 #include "system/drives.hpp"
 #include "system/fileTrust.hpp"
 #include "system/hostProgram.hpp"
+#include "system/interpreterCommand.hpp"
 #include "system/interpreterPath.hpp"
 
 namespace {
@@ -37,8 +43,9 @@ constexpr std::size_t maxCommandLength = 124;
 constexpr int driveZ = 'Z' - 'A';
 
 // Why the project's own interpreter on drive Z: cannot be started (0 when it can), and the host
-// path that says so: the file found for it, or the one that the folder of drive Z: lacks.
-int ownInterpreterFailure(std::string& path) {
+// path that says so: the file found for it, or the one that the folder of drive Z: lacks. The
+// file's status goes to `status`.
+int ownInterpreterFailure(std::string& path, struct stat& status) {
   const std::string& root = drives().hostRoot[driveZ];
   path = joinHostPath(root.empty() ? interpreterHostDirectory() : root, interpreterFileName);
   try {
@@ -47,11 +54,31 @@ int ownInterpreterFailure(std::string& path) {
   } catch (const RuntimeError&) {
     // drive Z: is not mapped, or its folder cannot be read: the plain path tells why
   }
-  struct stat status {};
   if (stat(path.c_str(), &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
+
+// A file as the project's interpreter is known by: another file, or the same one replaced or
+// written over since, is another interpreter.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec changed{};
+};
+
+FileIdentity identityOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_ctim};
+}
+
+bool sameIdentity(const FileIdentity& one, const FileIdentity& other) {
+  return one.device == other.device && one.inode == other.inode && one.size == other.size &&
+         one.changed.tv_sec == other.changed.tv_sec && one.changed.tv_nsec == other.changed.tv_nsec;
+}
+
+// The project's own interpreter as found at start, when it was found.
+std::optional<FileIdentity> ownInterpreter;
 
 CommandEnd commandEnd;
 
@@ -119,7 +146,76 @@ int openInterpreterFile(const Text& interpreter, InterpreterFile& file) {
   return 0;
 }
 
+bool hasFileCapabilities(const std::string& path) {
+  return getxattr(path.c_str(), "security.capability", nullptr, 0) >= 0;
+}
+
+// Whether the file is the project's own interpreter as found at start, and one that starts without
+// privileges: a set-ID file, or one with file capabilities, is started as such, so that it refuses.
+bool isOwnPlainInterpreter(const InterpreterFile& file) {
+  return ownInterpreter && sameIdentity(*ownInterpreter, identityOf(file.status)) &&
+         (file.status.st_mode & (S_ISUID | S_ISGID)) == 0 && !hasFileCapabilities(file.path);
+}
+
+// Why exec would refuse the interpreter file, else 0: not executable for the user, or on a file
+// system mounted noexec (access(2) refuses that too).
+int interpreterStartFailure(const InterpreterFile& file) {
+  return faccessat(AT_FDCWD, file.path.c_str(), X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 // Running the command.
+
+// Waits for the command's process: the one wait of both ways to start a line. What arrives on
+// `handBack` meanwhile (-1 for none) is given; the end goes to commandEnd.
+std::string waitForCommand(pid_t child, int handBack,
+                           std::chrono::steady_clock::time_point started) {
+  std::string handedBack =
+      waitForChildReading(child, handBack, handBackLimit, &commandEnd.waitStatus);
+  commandEnd.duration = std::chrono::steady_clock::now() - started;
+  return handedBack;
+}
+
+// A line that does not reach the shell ends as the interpreter ends it: its message on standard
+// error and its exit code.
+void refuseShellLine(const ShellRefusal& refusal, std::chrono::steady_clock::time_point started) {
+  writeAll(STDERR_FILENO, refusal.message);
+  commandEnd.waitStatus = W_EXITCODE(refusal.exitCode, 0);
+  commandEnd.duration = std::chrono::steady_clock::now() - started;
+}
+
+bool canEnter(const std::string& directory) {
+  struct stat status {};
+  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+// Starts the line as the project's interpreter would start it, as /bin/sh -c in the host directory
+// of the current directory, with the program's environment, and waits for it; the drive table
+// stays as it is, as the interpreter hands it back unchanged. The interpreter's own outcomes stay:
+// a directory that cannot be entered, a shell that cannot be started. The errno of a failed start
+// for lack of memory or processes (the interpreter would not have started either), else 0.
+int runShellLine(const Text& command) {
+  auto started = std::chrono::steady_clock::now();
+  std::string directory = currentHostDirectory();
+  if (!canEnter(directory)) {
+    refuseShellLine(invalidDirectoryRefusal(), started);
+    return 0;
+  }
+  HostProgram shell{hostShellPath,
+                    hostShellArguments(hostTextOf(command)),
+                    directory,
+                    commandEnvironment(environ),
+                    {}};
+  int failure = 0;
+  pid_t child = startHostProgram(shell, failure);
+  if (child < 0) {
+    if (failure == ENOMEM || failure == EAGAIN) return failure;
+    refuseShellLine(cannotRunShellRefusal(failure), started);
+    return 0;
+  }
+  waitForCommand(child, -1, started);
+  return 0;
+}
 
 // Runs the interpreter with the command line in the current directory and takes over the drive
 // table that it hands back. The errno of a failed start, 0 once the interpreter has ended.
@@ -142,14 +238,26 @@ int runInterpreter(const InterpreterFile& file, const Text& commandLine) {
   close(channel.writeEnd);
   channel.writeEnd = -1;
   if (child >= 0) {
-    std::string handedBack =
-        waitForChildReading(child, channel.readEnd, handBackLimit, &commandEnd.waitStatus);
-    commandEnd.duration = std::chrono::steady_clock::now() - started;
+    std::string handedBack = waitForCommand(child, channel.readEnd, started);
     DriveTable table = drives();
     if (takeOverDriveState(table, handedBack, channel.token)) setDrives(table);
   }
   closeDriveChannel(channel);
   return failure;
+}
+
+// Runs the command line: a line that the project's own interpreter would give to the shell as
+// that shell, every other through the interpreter. Either way the interpreter file must be one
+// that could be started. The errno of a failed start, else 0.
+int runThroughInterpreter(const Text& interpreter, const Text& command, const Text& tail) {
+  InterpreterFile file;
+  if (int failure = openInterpreterFile(interpreter, file)) return failure;
+  if (interpreterCommandOf(command).kind == CommandKind::hostCommand &&
+      isOwnPlainInterpreter(file)) {
+    if (int failure = interpreterStartFailure(file)) return failure;
+    return runShellLine(command);
+  }
+  return runInterpreter(file, commandLineOf(tail));
 }
 
 }  // namespace
@@ -166,9 +274,7 @@ void runCommand(const Text& command, CallSite site) {
     int failure = 0;
     {
       TerminalHandOver handOver;
-      InterpreterFile file;
-      failure = openInterpreterFile(interpreter, file);
-      if (failure == 0) failure = runInterpreter(file, commandLineOf(tail));
+      failure = runThroughInterpreter(interpreter, command, tail);
     }
     checkProgramEnd();
     if (failure == ENOMEM || failure == EAGAIN) throwError(outOfMemory);
@@ -200,9 +306,13 @@ Text commandLineOf(const Text& tail) {
 }
 
 void provideComspec() {
-  if (firstComspec(environ) != nullptr) return;
   std::string path;
-  if (int failure = ownInterpreterFailure(path)) {
+  struct stat status {};
+  int failure = ownInterpreterFailure(path, status);
+  ownInterpreter.reset();
+  if (failure == 0) ownInterpreter = identityOf(status);
+  if (firstComspec(environ) != nullptr) return;
+  if (failure != 0) {
     std::string drive = driveSetting(driveZ);
     startUpFailure(path + ": " + std::strerror(failure) + " (the command interpreter " +
                    ownInterpreterPath() + ", as COMSPEC is not set" +

@@ -7,10 +7,12 @@
 
 // Runs the text as one command line through the command interpreter (COMSPEC, else
 // \COMMAND.COM) and returns when the interpreter has ended; the interpreter owns the terminal
-// meanwhile, and its changes of the current directories stay in force. Error 5 for a text over
-// 124 characters or an interpreter that cannot be started, or that the user does not control
-// (another user's, one that others may write, one in a folder that others may write without the
-// sticky bit); 7 for lack of memory.
+// meanwhile, and its changes of the current directories stay in force. When COMSPEC names the
+// project's own interpreter (the file found at start, unchanged), a line that it would hand to
+// /bin/sh -c is started as that shell by the program itself, in the same way and with the same
+// outcomes, one program start sooner. Error 5 for a text over 124 characters or an interpreter
+// that cannot be started, or that the user does not control (another user's, one that others may
+// write, one in a folder that others may write without the sticky bit); 7 for lack of memory.
 void runCommand(const Text& command, CallSite site = CallSite::current());
 
 // How the interpreter of the last runCommand that returned ended: its wait status (the shell's
@@ -25,7 +27,8 @@ const CommandEnd& lastCommandEnd();
 // Puts a COMSPEC that names the project's interpreter on drive Z: into the environment when the
 // environment has none (at start, as a DOS boot would). That interpreter must be there to start
 // then: a start-up failure otherwise, naming its host path and the cause. A COMSPEC that the
-// environment has is left as it is; only a command's start finds out whether it works.
+// environment has is left as it is; only a command's start finds out whether it works. Either way
+// the project's interpreter, when it is there, is noted by its file for runCommand to know.
 void provideComspec();
 
 // The command line handed to the interpreter, in DOS's command-tail form: a count byte, "/C ", the
