@@ -29,7 +29,6 @@ constexpr auto terminalReadInterval = std::chrono::milliseconds(1);
 // A pause this long after an ESC or a part of a sequence ends the burst of one key.
 constexpr auto burstGap = std::chrono::milliseconds(25);
 constexpr auto cursorReportTimeout = std::chrono::milliseconds(200);
-constexpr auto longSleep = std::chrono::milliseconds(17);
 
 // The keyboard buffer: the keys decoded from what the terminal sent, oldest first. A SIGINT puts
 // the break key's code {0, 0} into it, as Ctrl+Break does on the PC.
@@ -223,18 +222,35 @@ KeyCode redirectedKey(bool breakIsKey) {
   return key;
 }
 
-// Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come. The
-// timers of some (virtual) machines fire late by about a thousandth of the time slept, a
-// millisecond a second: a sleep longer than a frame interval ends a sixty-fourth early, so that the
-// caller sleeps the rest and wakes on time.
-void sleepForInput(Clock::time_point until) {
-  Clock::duration left = std::max(until - Clock::now(), Clock::duration::zero());
-  if (left > longSleep) left -= left / 64;
+// What a sleep found when it ended.
+struct SleepReport {
+  bool terminalReady = false;  // bytes to read, or the terminal gone
+  bool signalArrived = false;
+};
+
+// Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come; a
+// hang-up is noted. One sleep, asked for as sleepAskedFor says.
+SleepReport sleepForInput(Clock::time_point until) {
+  auto left = sleepAskedFor(std::max<std::chrono::nanoseconds>(until - Clock::now(), {}));
   auto seconds = std::chrono::floor<std::chrono::seconds>(left);
   timespec timeout{static_cast<std::time_t>(seconds.count()),
-                   static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+                   static_cast<long>((left - seconds).count())};
   pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-  if (ppoll(sources, 2, &timeout, nullptr) > 0 && reportsHangUp(sources[0])) noteTerminalHungUp();
+  if (ppoll(sources, 2, &timeout, nullptr) <= 0) return {};  // the time has come, or a signal
+  if (reportsHangUp(sources[0])) noteTerminalHungUp();
+  return {sources[0].revents != 0, sources[1].revents != 0};
+}
+
+// What a sleep reported is taken, and nothing else is asked: the signals when the wake descriptor
+// was readable, the terminal's bytes when it was. Either way the terminal was looked at just now.
+void takeReported(const SleepReport& report) {
+  if (report.signalArrived) {
+    takeWaitSignals();
+    if (takeBreakSignal()) keyboard.keys.push_back({0, 0});
+  }
+  if (report.terminalReady) readReadyBytes();
+  keyboard.lastTerminalRead = Clock::now();
+  endBurstIfQuiet(keyboard.lastTerminalRead);
 }
 
 }  // namespace
@@ -278,24 +294,36 @@ KeyCode waitKey() {
 // The frame rule: a frame is drawn as soon as it is due, here as in pollKey. What the screen shows
 // when the wait begins was written after the last frame, so if it stands for a frame interval, its
 // frame falls due before the wait ends and is drawn then: each place of a paced clock that lasts a
-// frame interval reaches the terminal as a frame of its own, and frames stay that far apart.
-void waitForKeyUntil(Clock::time_point deadline) {
-  if (!consoleSetup().inputIsConsole) return;
+// frame interval reaches the terminal as a frame of its own, and frames stay that far apart. The
+// wait returns once it has drawn such a frame, for the caller to count on from it.
+std::optional<Clock::time_point> waitForKeyUntil(Clock::time_point deadline) {
+  if (!consoleSetup().inputIsConsole) return std::nullopt;
   flushStandardOutput();
-  for (;;) {
-    takeWaitSignals();
+  // As pollKey: the terminal is asked at most once per interval; a sleep asks it, and the signals.
+  if (Clock::now() - keyboard.lastTerminalRead >= terminalReadInterval)
     bufferArrivedKeys(Clock::now());
-    if (!keyboard.keys.empty()) return;
-    checkProgramEnd();  // the read may have found the terminal hung up
+  for (;;) {
+    checkProgramEnd();
+    if (!keyboard.keys.empty()) return std::nullopt;
     // Only a frame of changes: an empty one would hold back the next place's frame.
-    if (timeToFrameDue()) renderFrameIfDue();
+    std::optional<std::chrono::nanoseconds> frameDue = timeToFrameDue();
+    if (frameDue && frameDue->count() == 0) {
+      renderFrameIfDue();
+      return Clock::now();
+    }
     Clock::time_point now = Clock::now();
-    if (now >= deadline) return;
+    if (now >= deadline) return std::nullopt;
     Clock::time_point wakeAt = deadline;
-    if (auto frameDue = timeToFrameDue()) wakeAt = std::min(wakeAt, now + *frameDue);
+    if (frameDue) wakeAt = std::min(wakeAt, now + *frameDue);
     if (burstPending()) wakeAt = std::min(wakeAt, keyboard.lastByte + burstGap);
-    sleepForInput(wakeAt);
+    takeReported(sleepForInput(wakeAt));
   }
+}
+
+std::chrono::nanoseconds sleepAskedFor(std::chrono::nanoseconds wait) {
+  if (wait < longSleep) return wait;
+  // The kernel adds asked / 1000: asked + asked / 1000 must not pass the wait.
+  return wait - std::chrono::nanoseconds((wait.count() + 1000) / 1001);
 }
 
 KeyCode takeWaitingKey() {

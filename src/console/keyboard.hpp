@@ -10,10 +10,21 @@ KeyCode pollKey();
 // Waits for the next key and takes it.
 KeyCode waitKey();
 
-// Sleeps until a key waits (it stays for pollKey to take) or the deadline has come; an end signal
-// ends the program, and so does a terminal that has hung up. Frames that fall due meanwhile are
-// drawn. With standard input not the console it returns at once: pollKey waits there itself.
-void waitForKeyUntil(std::chrono::steady_clock::time_point deadline);
+// Sleeps until a key waits (it stays for pollKey to take), the deadline has come, or a frame of
+// what changed fell due and was drawn: then it gives the frame's time. An end signal ends the
+// program, and so does a terminal that has hung up. A sleep asks the terminal and the signals
+// only what it was woken for. With standard input not the console it returns at once: pollKey
+// waits there itself.
+std::optional<std::chrono::steady_clock::time_point> waitForKeyUntil(
+    std::chrono::steady_clock::time_point deadline);
+
+// From how long a sleep lasts on, the kernel's slack on a poll's timeout matters: a thousandth of
+// the timeout for a process of ordinary priority (a millisecond a second).
+inline constexpr std::chrono::milliseconds longSleep{200};
+
+// The timeout that one sleep for a wait of this length asks for: the wait itself, or for a long
+// sleep that much less that the kernel's slack ends it at its time rather than after, in one go.
+std::chrono::nanoseconds sleepAskedFor(std::chrono::nanoseconds wait);
 
 // A key that is already waiting, as waitKey would give it, or the empty text when none waits.
 KeyCode takeWaitingKey();

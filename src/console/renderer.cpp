@@ -223,7 +223,6 @@ void moveTerminalCursor(TerminalView& view, const TextScreen& screen, int row, i
 }
 
 constexpr long long nanosecondsPerSecond = 1'000'000'000LL;
-constexpr long long frameInterval = nanosecondsPerSecond / 60;
 // The terminal's byte budget: frames that fall due wait while those before them have sent more
 // than this rate allows, beyond an allowance that a large frame (after a command) may take at once.
 constexpr double byteRate = 20'000;  // bytes a second
@@ -360,7 +359,7 @@ void refillByteCredit(long long now) {
 // is no longer spent.
 long long nanosecondsUntilDue(long long now) {
   refillByteCredit(now);
-  long long byInterval = state.haveFrameTime ? state.frameTime + frameInterval - now : 0;
+  long long byInterval = state.haveFrameTime ? state.frameTime + frameInterval.count() - now : 0;
   auto byBudget = static_cast<long long>(-state.byteCredit * nanosecondsPerSecond / byteRate);
   return std::max({byInterval, byBudget, 0LL});
 }

@@ -9,7 +9,10 @@
 // drawn on, or on one given back at a stop and not taken again.
 void renderFrame();
 
-// A frame when one is due: at most about 60 frames and 20 KB a second, whatever the program does
+// How far apart frames are at the least: at most 60 a second.
+inline constexpr std::chrono::nanoseconds frameInterval{1'000'000'000 / 60};
+
+// A frame when one is due: at most 60 frames and about 20 KB a second, whatever the program does
 // in between.
 void renderFrameIfDue();
 

@@ -15,6 +15,7 @@
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
 #include "console/redirectedOutput.hpp"
+#include "console/renderer.hpp"
 #include "console/textScreen.hpp"
 #include "scheduler/occurrence.hpp"
 #include "scheduler/scheduleFile.hpp"
@@ -72,11 +73,17 @@ void printPlace() {
 }
 
 // A place lasts the pace, less when a key comes or when the clock text is about to change: the
-// next place then starts at once and reads the new text, so that no second goes unread.
+// next place then starts at once and reads the new text, so that no second goes unread. A place
+// whose frame was not due yet when it began (the one after a short place) has the wait draw it;
+// a pace of a frame interval or more then counts from that frame, so that the next place's frame
+// is due when that place begins and places and frames are in step again at once.
 void pacedWait() {
-  std::chrono::nanoseconds toTextChange = timeToTextChange();
-  auto textChange = std::chrono::steady_clock::now() + toTextChange;
-  waitForKeyUntil(std::min(placeBegan + *pacePerPlace(), textChange));
+  std::chrono::nanoseconds pace = *pacePerPlace();
+  auto textChange = std::chrono::steady_clock::now() + timeToTextChange();
+  auto placeEnd = std::min(placeBegan + pace, textChange);
+  while (std::optional<std::chrono::steady_clock::time_point> frame = waitForKeyUntil(placeEnd)) {
+    if (pace >= frameInterval) placeEnd = std::min(*frame + pace, textChange);
+  }
 }
 
 // The pace of the display: 1000 empty steps of a single-precision counter.

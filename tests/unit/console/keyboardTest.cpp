@@ -258,6 +258,26 @@ TEST_F(Keyboard, WaitForKeyUntilSleepsUntilAKeyComes) {
   EXPECT_EQ(pollKey(), "k");
 }
 
+// A poll's timeout ends late by a thousandth of it: only a long sleep asks for less, just so much
+// less that the slack brings it to its time; a shorter one is asked for whole.
+TEST(KeyboardSleep, OnlyALongSleepAsksForLessThanItsWait) {
+  using std::chrono::nanoseconds;
+  for (nanoseconds wait : {nanoseconds(0), nanoseconds(1), nanoseconds(17ms), nanoseconds(50ms),
+                           nanoseconds(longSleep) - 1ns}) {
+    SCOPED_TRACE(wait.count());
+    EXPECT_EQ(sleepAskedFor(wait), wait);
+  }
+  for (nanoseconds wait :
+       {nanoseconds(longSleep), nanoseconds(500ms), nanoseconds(1s), nanoseconds(86400s)}) {
+    SCOPED_TRACE(wait.count());
+    nanoseconds asked = sleepAskedFor(wait);
+    EXPECT_LT(asked, wait);
+    nanoseconds withSlack = asked + asked / 1000;
+    EXPECT_LE(withSlack, wait);
+    EXPECT_GE(withSlack, wait - 2ns);
+  }
+}
+
 TEST_F(Keyboard, TakeWaitingKeyGivesOnlyKeysThatHaveArrived) {
   type("xy\033\r\033[D");
   EXPECT_EQ(waitKey(), "x");
