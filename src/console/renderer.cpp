@@ -245,6 +245,7 @@ struct RendererState {
   bool directOutput = false;
   bool haveFrameTime = false;
   long long frameTime = 0;
+  bool textShown = false;  // a frame has shown text of the program's: the frame cap counts from it
   double byteCredit = byteAllowance;
   long long creditTime = 0;
   double bellCredit = bellBurst;
@@ -418,18 +419,30 @@ int bellsToRing(int counted, long long now) {
   return ringing;
 }
 
+// Whether the terminal shows text that the renderer drew: a cell other than a blank.
+bool viewShowsText() {
+  return std::any_of(state.view.cells.begin(), state.view.cells.end(),
+                     [](const DrawnCell& cell) { return cell.codeKnown && cell.code != 32; });
+}
+
 // The model as differences against what the terminal shows, and the bells that the model counted
 // since the last frame, as many as their budget allows; after direct output only the bells. A
-// terminal given back at a stop, and not taken again, gets nothing.
+// terminal given back at a stop, and not taken again, gets nothing. The frames of the start that
+// show no text yet (the clear and the bells of the key drain) go out as they come and hold no
+// frame back: the first frame with text (the clock) follows them at once, and the cap counts from
+// it.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
   if (terminal().givenBack) return;
-  state.haveFrameTime = true;
-  state.frameTime = now;
   frame.clear();
   state.frameStarted = false;
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
+  if (!state.textShown) state.textShown = viewShowsText();
+  if (state.textShown) {
+    state.haveFrameTime = true;
+    state.frameTime = now;
+  }
   int bells = screen.bellsSinceFrame > 0 ? bellsToRing(screen.bellsSinceFrame, now) : 0;
   dropModelChanges();
   frame.append(static_cast<std::size_t>(bells), '\a');

@@ -467,6 +467,7 @@ TEST_F(RendererTest, AReportAtTheBottomStaysJustAboveTheCursorThatTheShellTakes)
 TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
   TerminalProbe probe(25, 80);
   startCleared();
+  printAt(1, 1, "first");  // the cap counts from the first frame with text
   probe.frame();
   printAt(2, 2, "soon");
   renderFrameIfDue();
@@ -478,9 +479,38 @@ TEST_F(RendererTest, FramesComeAtMostSixtyTimesASecond) {
   EXPECT_EQ(probe.text(2, 2, 4), U"soon");
 }
 
+// At the start the screen is cleared and the key drain rings its bells before the clock shows:
+// those frames go out as they come and hold back neither each other nor the first frame with
+// text, from which on the cap counts.
+TEST_F(RendererTest, TheStartsFramesWithoutTextHoldNoFrameBack) {
+  TerminalProbe probe(25, 80);
+  probe.feed(earlierContent(25));
+  startCleared();
+  soundBell();
+  renderFrameIfDue();
+  std::string cleared = probe.take();
+  EXPECT_EQ(std::count(cleared.begin(), cleared.end(), '\a'), 1);
+  EXPECT_EQ(probe.text(1, 1, 5), U"     ") << "the clear went out with the bell";
+  for (int key = 0; key < 3; ++key) {
+    SCOPED_TRACE(key);
+    clearScreen();
+    soundBell();
+    renderFrameIfDue();
+    EXPECT_EQ(probe.take(), "\a") << "each bell as it rings";
+  }
+  printAt(10, 20, " Current time 12:00:00");
+  renderFrameIfDue();
+  probe.take();
+  EXPECT_EQ(probe.text(10, 20, 13), U" Current time");
+  printAt(11, 20, "later");
+  renderFrameIfDue();
+  EXPECT_EQ(probe.take(), "") << "the cap counts from the frame with text";
+}
+
 TEST_F(RendererTest, AFrameFallsDueAFrameIntervalAfterTheLastOnceTheModelChanged) {
   TerminalProbe probe(25, 80);
   startCleared();
+  printAt(1, 1, "first");
   probe.frame();
   EXPECT_FALSE(timeToFrameDue()) << "nothing changed";
   printAt(2, 2, "soon");
@@ -505,6 +535,7 @@ TEST_F(RendererTest, WithoutATerminalNoFrameFallsDue) {
 TEST_F(RendererTest, BellsRingWithTheFrameUpToTheirBudgetAndNeverHurryOne) {
   TerminalProbe probe(25, 80);
   startCleared();
+  printAt(1, 1, "first");
   probe.frame();
   printAt(2, 2, "\a rung \a");
   soundBell();
