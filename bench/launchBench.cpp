@@ -1,9 +1,11 @@
-// The event launch through the command interpreter, with the console on a pseudo-terminal of the
-// benchmark's own: from the place whose clock text equals the event time (the directory change,
-// the bell, the terminal handed over) to the moment the command starts, as the median of 20
-// launches; and the whole launch until the interpreter has ended and the terminal is taken back.
-// Apart from the launch, the interpreter's hop: the interpreter started as the timer starts it,
-// with "/C true", until it has ended, against the shell alone running true.
+// The event launch, with the console on a pseudo-terminal of the benchmark's own and COMSPEC the
+// project's interpreter, as the timer's start leaves it: from the place whose clock text equals
+// the event time (the directory change, the bell, the terminal handed over) to the moment the
+// command (a line for the shell, which the timer starts itself) starts, as the median of 20
+// launches; and the whole launch until the command has ended and the terminal is taken back.
+// Beside the launch, taken by turns with a bare posix_spawn of /bin/sh -c and the same line until
+// it has ended: the launch of a shell line, and the interpreter's hop (started as the timer starts
+// it, with "/C cd\", which it performs itself).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -123,10 +125,17 @@ void launchUntilInterpreterEnded(benchmark::State& state) {
 }
 BENCHMARK(launchUntilInterpreterEnded)->Unit(benchmark::kMillisecond);
 
-// The shell, as the interpreter runs it for a command, until it has ended.
+// The shell, as posix_spawn starts it bare, until it has ended.
 void runShell(const HostProgram& shell) {
   int failure = 0;
   waitForChild(startHostProgram(shell, failure));
+}
+
+// The shell with the line, in the launch's folder, with the program's environment.
+HostProgram bareShell(const std::string& line) {
+  HostProgram shell{"/bin/sh", {"sh", "-c", line}, launchSetup().folder, {}, {}};
+  for (char** entry = environ; *entry != nullptr; ++entry) shell.environment.emplace_back(*entry);
+  return shell;
 }
 
 // The interpreter, with the drive table handed in and taken back as at a launch.
@@ -148,34 +157,48 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The two taken by turns, so that a change of the machine's load meets both alike: the medians in
-// microseconds and their ratio, as counters.
-void interpreterHop(benchmark::State& state) {
-  launchSetup();
-  HostProgram shell{"/bin/sh", {"sh", "-c", "true"}, launchSetup().folder, {}, {}};
-  for (char** entry = environ; *entry != nullptr; ++entry) shell.environment.emplace_back(*entry);
-  HostProgram interpreter;
-  interpreter.path = hostFileName(interpreterPath());
-  interpreter.arguments = {interpreter.path, "/C true"};
-  interpreter.directory = launchSetup().folder;
+// A bare shell and something else taken by turns, so that a change of the machine's load meets
+// both alike: the medians in microseconds and their ratio, as counters.
+template <class Other>
+void byTurnsWithTheShell(benchmark::State& state, const HostProgram& shell, Other other) {
   std::vector<double> shellTimes;
-  std::vector<double> interpreterTimes;
+  std::vector<double> otherTimes;
   using Microseconds = std::chrono::duration<double, std::micro>;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     runShell(shell);
     Clock::time_point between = Clock::now();
-    runInterpreter(interpreter);
+    other();
     Clock::time_point end = Clock::now();
     shellTimes.push_back(Microseconds(between - start).count());
-    interpreterTimes.push_back(Microseconds(end - between).count());
+    otherTimes.push_back(Microseconds(end - between).count());
   }
   double shellMedian = median(shellTimes);
-  double interpreterMedian = median(interpreterTimes);
+  double otherMedian = median(otherTimes);
   state.counters["shellMicroseconds"] = shellMedian;
-  state.counters["interpreterMicroseconds"] = interpreterMedian;
-  state.counters["ratio"] = interpreterMedian / shellMedian;
+  state.counters["otherMicroseconds"] = otherMedian;
+  state.counters["ratio"] = otherMedian / shellMedian;
+}
+
+// The interpreter as the timer runs it for "cd\", against the shell running true.
+void interpreterHop(benchmark::State& state) {
+  launchSetup();
+  HostProgram interpreter;
+  interpreter.path = hostFileName(interpreterPath());
+  interpreter.arguments = {interpreter.path, "/C cd\\"};
+  interpreter.directory = launchSetup().folder;
+  byTurnsWithTheShell(state, bareShell("true"), [&] { runInterpreter(interpreter); });
 }
 BENCHMARK(interpreterHop)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// A shell line's whole launch (the terminal handed over and taken back, the shell started and
+// waited for), against the same line in a bare shell.
+void shellLineLaunch(benchmark::State& state) {
+  launchSetup();
+  BenchConsole console;
+  DroppedOutput output;
+  byTurnsWithTheShell(state, bareShell("true"), [] { runCommand("true"); });
+}
+BENCHMARK(shellLineLaunch)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
