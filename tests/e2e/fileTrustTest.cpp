@@ -144,6 +144,19 @@ const std::string writable = "writable by other users; not running its command (
 const std::string folderWritable =
     "its folder is writable by other users; not running its command (chmod o-w ";
 
+// Why a program in the folder would start with no privileges that its file gives (set-ID bits,
+// capabilities): a nosuid mount, or no_new_privs on this process; empty when it would have them.
+std::string whyNoPrivilegesCanBeGained(const std::string& folder) {
+  struct statvfs mount {};
+  if (statvfs(folder.c_str(), &mount) != 0) return folder + " cannot be looked at";
+  if ((mount.f_flag & ST_NOSUID) != 0) return folder + " is mounted nosuid";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line == "NoNewPrivs:\t1") return "this process may gain no privileges";
+  }
+  return "";
+}
+
 }  // namespace
 
 TEST_F(FileTrust, OnlyAScheduleThatTheUserControlsRunsItsCommand) {
@@ -373,13 +386,8 @@ TEST_F(FileTrust, ASavedScheduleLoadsAgainWhateverTheUmask) {
 
 TEST_F(FileTrust, ACopyThatRunsSetUserIdOrSetGroupIdRefusesToStart) {
   std::string folder = makeFolder("setid", 0755, Who::root);
-  struct statvfs mount {};
-  ASSERT_EQ(statvfs(folder.c_str(), &mount), 0);
-  if ((mount.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << folder << " is mounted nosuid";
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line == "NoNewPrivs:\t1") GTEST_SKIP() << "this process may gain no privileges";
-  }
+  std::string blocked = whyNoPrivilegesCanBeGained(folder);
+  if (!blocked.empty()) GTEST_SKIP() << blocked;
   for (mode_t mode : {04755, 02755}) {
     SCOPED_TRACE(mode == 04755 ? "set-user-ID root" : "set-group-ID root");
     std::string copy = folder + (mode == 04755 ? "/setuid-tarnwick" : "/setgid-tarnwick");
@@ -566,9 +574,8 @@ TEST_F(FileTrust, OnlyAnInterpreterFileThatTheUserControlsIsStarted) {
 // does, run by itself or as the timer's COMSPEC; nothing of the command runs.
 TEST_F(FileTrust, AnInterpreterThatRunsSetIdOrWithCapabilitiesRefusesToStart) {
   std::string folder = makeFolder("privileged", 0755, Who::root);
-  struct statvfs mount {};
-  ASSERT_EQ(statvfs(folder.c_str(), &mount), 0);
-  if ((mount.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << folder << " is mounted nosuid";
+  std::string blocked = whyNoPrivilegesCanBeGained(folder);
+  if (!blocked.empty()) GTEST_SKIP() << blocked;
   struct Case {
     const char* title;
     const char* name;
