@@ -52,7 +52,10 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 }
 
 // Whether the process still runs (or is stopped) as the leader of its own process group.
-bool leadsItsGroup(pid_t pid) {
+// Whether the process is still the shell's job: alive, the shell's child and the leader of its
+// group. A number read from /proc may have gone to another process since, which may lead a group
+// of its own.
+bool isJobOf(pid_t pid, pid_t shell) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
@@ -61,7 +64,7 @@ bool leadsItsGroup(pid_t pid) {
   pid_t parent = 0;
   pid_t group = 0;
   fields >> state >> parent >> group;
-  return state != 0 && state != 'Z' && group == pid;
+  return state != 0 && state != 'Z' && parent == shell && group == pid;
 }
 
 // The timer run as a job of a shell with job control, as a user runs it: the shell's `fg`, after
@@ -71,7 +74,7 @@ class ShellJob {
  public:
   explicit ShellJob(const ScratchFolder& folder) : program(jobSetup(folder)) {}
   ~ShellJob() {
-    if (timer > 0 && leadsItsGroup(timer)) kill(-timer, SIGKILL);
+    if (timer > 0 && isJobOf(timer, program.pid())) kill(-timer, SIGKILL);
   }
   ShellJob(const ShellJob&) = delete;
   ShellJob& operator=(const ShellJob&) = delete;
@@ -187,7 +190,8 @@ TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
     std::size_t before = program.output().size();
     kill(job.timer, endSignal);
     kill(job.timer, SIGCONT);
-    ASSERT_TRUE(program.waitFor([&] { return !leadsItsGroup(job.timer); }, "the timer's end"));
+    ASSERT_TRUE(
+        program.waitFor([&] { return !isJobOf(job.timer, program.pid()); }, "the timer's end"));
     EXPECT_TRUE(sameSettings(program.settingsBeforeStart(), program.currentSettings()));
     std::string after = program.output().substr(before);
     EXPECT_EQ(after, "") << visibleBytes(after);
