@@ -1,8 +1,10 @@
 // The record of runs that TARNWICK_LOG asks for: the user's own regular file, opened at start
 // without a wait and through the user's and root's links only, and each happening written as one
-// JSON line
-// with one write. Schedule fields are code page 437 and go in as UTF-8; a line that cannot be
-// written is counted and the count goes with the next line that can.
+// JSON line with one write. Before each line the path is looked at again, so that a rotated log is
+// followed to the file that the path names now (opened by the same rules); a line that goes out
+// in part is cut off again, so that the file holds whole lines only. Schedule fields are code
+// page 437 and go in as UTF-8; a line that cannot be written is counted and the count goes with
+// the next line that can.
 #include "system/runLog.hpp"
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -27,14 +30,44 @@ using Record = nlohmann::ordered_json;
 constexpr const char* logVariable = "TARNWICK_LOG";
 
 struct RunLog {
-  int fd = -1;
+  std::string path;  // empty: nothing is recorded
+  int fd = -1;  // the file that the path named at the last line; -1 when it could not be opened
   unsigned lost = 0;
   bool lineCut = false;  // the last line went out in part: the next one starts on a line of its own
 };
 
 RunLog runLog;
 
-bool recording() { return runLog.fd != -1; }
+bool recording() { return !runLog.path.empty(); }
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The file that the path names now, opened again when a rotation renamed, removed or replaced the
+// one open: its length, or none when no file can be written there (the line is then lost).
+std::optional<off_t> followPath() {
+  struct stat opened {};
+  struct stat named {};
+  if (runLog.fd != -1 && fstat(runLog.fd, &opened) == 0 && stat(runLog.path.c_str(), &named) == 0 &&
+      sameFile(opened, named)) {
+    return opened.st_size;
+  }
+  if (runLog.fd != -1) close(runLog.fd);
+  runLog.fd = openRunLog(runLog.path);
+  runLog.lineCut = false;  // a part that could not be cut off stays in the file that was open
+  if (runLog.fd == -1 || fstat(runLog.fd, &opened) != 0) return std::nullopt;
+  return opened.st_size;
+}
+
+// Cuts off the part of a line that went out, when the file is as that write left it: exactly
+// `length` and the part long. Another writer's bytes after it, or a truncation meanwhile, are
+// left alone; the next line then starts on a line of its own.
+bool cutPart(off_t length, ssize_t part) {
+  struct stat status {};
+  return fstat(runLog.fd, &status) == 0 && status.st_size == length + part &&
+         ftruncate(runLog.fd, length) == 0;
+}
 
 double secondsOf(std::chrono::nanoseconds duration) {
   return static_cast<double>(duration.count()) / 1e9;
@@ -47,21 +80,21 @@ Record recordOf(const char* what) {
 }
 
 void writeRecord(Record record) {
+  std::optional<off_t> length = followPath();
   if (runLog.lost > 0) record["lost"] = runLog.lost;
   std::string line = runLog.lineCut ? "\n" : "";
   // Host paths need not be UTF-8: a byte that is not becomes U+FFFD rather than an exception.
   line += record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line += '\n';
-  ssize_t written = 0;
-  do {
-    written = write(runLog.fd, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
+  ssize_t written = -1;
+  while (length && (written = write(runLog.fd, line.data(), line.size())) < 0 && errno == EINTR) {}
   if (written == static_cast<ssize_t>(line.size())) {
-    runLog = RunLog{runLog.fd, 0, false};
+    runLog.lost = 0;
+    runLog.lineCut = false;
     return;
   }
   ++runLog.lost;
-  runLog.lineCut = runLog.lineCut || written > 0;
+  if (written > 0 && !cutPart(*length, written)) runLog.lineCut = true;
 }
 
 }  // namespace
@@ -126,13 +159,15 @@ std::string runLogFailureCause(int error) {
 }
 
 void startRunLog() {
+  if (runLog.fd != -1) close(runLog.fd);
+  runLog = RunLog{};
   const char* path = std::getenv(logVariable);
   if (path == nullptr || *path == '\0') return;
   int fd = openRunLog(path);
   if (fd == -1) {
     startUpFailure(std::string(logVariable) + "=" + path + ": " + runLogFailureCause(errno));
   }
-  runLog.fd = fd;
+  runLog = RunLog{path, fd, 0, false};
 }
 
 std::string recordTime(timespec instant) {

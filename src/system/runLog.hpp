@@ -14,9 +14,13 @@
 // each launch, end of the event's command, missed occurrence, withheld launch and end of the
 // program. Every record has "record" (what happened) and "time" (local date and time with
 // milliseconds and the zone's offset); a record written after lines that could not be written has
-// "lost", their number. A write that fails never ends the program nor shows on its screen.
+// "lost", their number. A write that fails never ends the program nor shows on its screen. Every
+// line is whole: a line that goes out in part is cut off again. Before each line the path is
+// looked at: when it names another file than the one open, or none (a rotation renamed, removed
+// or replaced it), it is opened again as at start, and a line that finds nothing to open there is
+// lost and counted.
 
-// Opens the file that TARNWICK_LOG names, once at start (see openRunLog). One that cannot be
+// Opens the file that TARNWICK_LOG names, at start (see openRunLog). One that cannot be
 // opened is a start-up failure naming the variable, the path and the cause. Nothing is recorded
 // when the variable is unset or empty.
 void startRunLog();

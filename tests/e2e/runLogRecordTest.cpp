@@ -10,16 +10,19 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
+#include "support/runRecords.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/startUpFailure.hpp"
 #include "support/timerRun.hpp"
@@ -27,13 +30,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-std::vector<Json> recordsIn(const std::string& path) {
-  std::vector<Json> records;
-  std::istringstream in(readFileBytes(path));
-  for (std::string line; std::getline(in, line);) records.push_back(Json::parse(line));
-  return records;
-}
 
 // The timer in a scratch folder with the folder WORK, the clock at 11:59:58 on start, a pace, and
 // the record in `log`; the event at 12:00:00 runs `command` in C:\WORK.
@@ -123,10 +119,11 @@ TEST(RunLogRecord, TheEndOfAFatalReportHoldsItsMessage) {
 
 TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCountsThem) {
   if (geteuid() != 0) GTEST_SKIP() << "a small file system needs root to mount";
-  // The launch's line goes out in part (one byte is free); then the command frees the space, or
-  // the command's end is lost too and the test frees it before the end.
-  for (bool commandFrees : {true, false}) {
-    SCOPED_TRACE(commandFrees ? "the command frees the space" : "the space is freed at the end");
+  // The disk fills in the middle of the launch's line (40 bytes are free); then the space comes
+  // back while the command runs, or the command's end is lost too and it comes back before the
+  // end. Either way the file holds whole lines only.
+  for (bool freedDuringCommand : {true, false}) {
+    SCOPED_TRACE(freedDuringCommand ? "freed while the command runs" : "freed before the end");
     ScratchFolder folder;
     std::string full = folder / "full";
     std::filesystem::create_directories(full);
@@ -137,9 +134,9 @@ TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCou
       std::string path;
       ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{full};
-    // A line of an earlier run that leaves one byte of its page free.
-    std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4065, 'x') + "\"}\n";
-    ASSERT_EQ(earlier.size(), 4095u);
+    // A line of an earlier run that leaves 40 bytes of its page free.
+    std::string earlier = "{\"record\":\"earlier\",\"pad\":\"" + std::string(4026, 'x') + "\"}\n";
+    ASSERT_EQ(earlier.size(), 4056u);
     writeFileBytes(full + "/run.log", earlier);
     {
       int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -148,36 +145,41 @@ TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCou
       while (write(filler, block.data(), block.size()) > 0) {}
       close(filler);
     }
-    std::string command = "date +%T >> " + (folder / "runs.txt");
-    if (commandFrees) command = "rm " + full + "/filler; " + command;
+    std::string command = "date +%T >> " + (folder / "runs.txt") + "; while [ ! -e " +
+                          (folder / "go") + " ]; do sleep 0.02; done";
     PtyProgram program(loggingTimer(folder, full + "/run.log", command, "Y"));
-    ASSERT_TRUE(program.waitFor([&] { return !readFileBytes(folder / "runs.txt").empty(); },
-                                "the command's run"));
-    ASSERT_TRUE(program.waitForText("Current time 12:00:02"));
+    // Once the timer waits for the command, the launch's line has gone out as far as it could.
+    ASSERT_TRUE(program.waitFor(
+        [&] { return !readFileBytes(folder / "runs.txt").empty() && blockedInPoll(program.pid()); },
+        "the command's run"));
+    if (freedDuringCommand) std::filesystem::remove(full + "/filler");
+    writeFileBytes(folder / "go", "");
+    ASSERT_TRUE(program.waitForText("Current time 12:00:0"));
     EXPECT_EQ(program.rowText(25), "") << program.screenText();
     std::filesystem::remove(full + "/filler");
     program.sendSignal(SIGTERM);
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitStatus().code, 0);
 
-    // The cut launch line stands on a line of its own; every other line is whole.
-    std::istringstream in(readFileBytes(full + "/run.log"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), commandFrees ? 4u : 3u)
-        << visibleExcerpt(readFileBytes(full + "/run.log"));
-    EXPECT_EQ(lines[1], "{");
-    if (commandFrees) {
-      Json commandEnd = Json::parse(lines[2]);
-      EXPECT_EQ(commandEnd["record"], "command_end");
-      EXPECT_EQ(commandEnd["lost"], 1) << "the launch";
+    std::string log = full + "/run.log";
+    std::string bytes = readFileBytes(log);
+    EXPECT_EQ(bytes.substr(0, earlier.size()), earlier);
+    std::vector<Json> records = recordsIn(log);
+    ASSERT_EQ(kindsOf(records), freedDuringCommand ? "earlier command_end end " : "earlier end ")
+        << visibleExcerpt(bytes);
+    if (freedDuringCommand) {
+      EXPECT_EQ(records[1]["lost"], 1) << "the launch";
+      EXPECT_FALSE(records[2].contains("lost"));
+    } else {
+      EXPECT_EQ(records[1]["lost"], 2) << "the launch and the command's end";
     }
-    Json end = Json::parse(lines.back());
-    EXPECT_EQ(end["record"], "end");
-    EXPECT_EQ(end.contains("lost"), !commandFrees);
-    if (!commandFrees) {
-      EXPECT_EQ(end["lost"], 2) << "the launch and the command's end";
-    }
+    // jq reads every line, up to the last.
+    std::string shown = folder / "shown.txt";
+    EXPECT_EQ(std::system(("jq -c . '" + log + "' > '" + shown + "'").c_str()), 0);
+    std::string listed = readFileBytes(shown);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n')),
+              records.size())
+        << listed;
   }
 }
 
