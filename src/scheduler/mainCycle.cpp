@@ -103,9 +103,11 @@ void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
   changeDirectory(schedule.programPath);
   soundBell();
   noteLaunch(launchMomentNow());
-  logLaunch(schedule.eventTime, schedule.programName, lateSeconds);
-  runCommand(schedule.programName);
-  logCommandEnd(lastCommandEnd());
+  // The record holds a launch only for a command that started, and its end also when an end
+  // signal came meanwhile; the "cd\" after it is not the event's.
+  CommandNotes notes{[&] { logLaunch(schedule.eventTime, schedule.programName, lateSeconds); },
+                     logCommandEnd};
+  runCommand(schedule.programName, notes);
   runCommand("cd\\");
   if (schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N") endProgram();
 }

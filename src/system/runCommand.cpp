@@ -165,19 +165,23 @@ int interpreterStartFailure(const InterpreterFile& file) {
 
 // Running the command.
 
-// Waits for the command's process: the one wait of both ways to start a line. What arrives on
-// `handBack` meanwhile (-1 for none) is given; the end goes to commandEnd.
-std::string waitForCommand(pid_t child, int handBack,
+// Waits for the command's process, once it has started: the one wait of both ways to start a
+// line, after the caller's note of the start. What arrives on `handBack` meanwhile (-1 for none)
+// is given; the end goes to commandEnd.
+std::string waitForCommand(pid_t child, int handBack, const CommandNotes& notes,
                            std::chrono::steady_clock::time_point started) {
+  if (notes.started) notes.started();
   std::string handedBack =
       waitForChildReading(child, handBack, handBackLimit, &commandEnd.waitStatus);
   commandEnd.duration = std::chrono::steady_clock::now() - started;
   return handedBack;
 }
 
-// A line that does not reach the shell ends as the interpreter ends it: its message on standard
-// error and its exit code.
-void refuseShellLine(const ShellRefusal& refusal, std::chrono::steady_clock::time_point started) {
+// A line that does not reach the shell ends as the interpreter ends it, once started: its message
+// on standard error and its exit code.
+void refuseShellLine(const ShellRefusal& refusal, const CommandNotes& notes,
+                     std::chrono::steady_clock::time_point started) {
+  if (notes.started) notes.started();
   writeAll(STDERR_FILENO, refusal.message);
   commandEnd.waitStatus = W_EXITCODE(refusal.exitCode, 0);
   commandEnd.duration = std::chrono::steady_clock::now() - started;
@@ -194,11 +198,11 @@ bool canEnter(const std::string& directory) {
 // stays as it is, as the interpreter hands it back unchanged. The interpreter's own outcomes stay:
 // a directory that cannot be entered, a shell that cannot be started. The errno of a failed start
 // for lack of memory or processes (the interpreter would not have started either), else 0.
-int runShellLine(const Text& command) {
+int runShellLine(const Text& command, const CommandNotes& notes) {
   auto started = std::chrono::steady_clock::now();
   std::string directory = currentHostDirectory();
   if (!canEnter(directory)) {
-    refuseShellLine(invalidDirectoryRefusal(), started);
+    refuseShellLine(invalidDirectoryRefusal(), notes, started);
     return 0;
   }
   HostProgram shell{hostShellPath,
@@ -210,16 +214,17 @@ int runShellLine(const Text& command) {
   pid_t child = startHostProgram(shell, failure);
   if (child < 0) {
     if (failure == ENOMEM || failure == EAGAIN) return failure;
-    refuseShellLine(cannotRunShellRefusal(failure), started);
+    refuseShellLine(cannotRunShellRefusal(failure), notes, started);
     return 0;
   }
-  waitForCommand(child, -1, started);
+  waitForCommand(child, -1, notes, started);
   return 0;
 }
 
 // Runs the interpreter with the command line in the current directory and takes over the drive
 // table that it hands back. The errno of a failed start, 0 once the interpreter has ended.
-int runInterpreter(const InterpreterFile& file, const Text& commandLine) {
+int runInterpreter(const InterpreterFile& file, const Text& commandLine,
+                   const CommandNotes& notes) {
   HostProgram program;
   program.path = file.path;
   DriveChannel channel;
@@ -238,7 +243,7 @@ int runInterpreter(const InterpreterFile& file, const Text& commandLine) {
   close(channel.writeEnd);
   channel.writeEnd = -1;
   if (child >= 0) {
-    std::string handedBack = waitForCommand(child, channel.readEnd, started);
+    std::string handedBack = waitForCommand(child, channel.readEnd, notes, started);
     DriveTable table = drives();
     if (takeOverDriveState(table, handedBack, channel.token)) setDrives(table);
   }
@@ -249,24 +254,25 @@ int runInterpreter(const InterpreterFile& file, const Text& commandLine) {
 // Runs the command line: a line that the project's own interpreter would give to the shell as
 // that shell, every other through the interpreter. Either way the interpreter file must be one
 // that could be started. The errno of a failed start, else 0.
-int runThroughInterpreter(const Text& interpreter, const Text& command, const Text& tail) {
+int runThroughInterpreter(const Text& interpreter, const Text& command, const Text& tail,
+                          const CommandNotes& notes) {
   InterpreterFile file;
   if (int failure = openInterpreterFile(interpreter, file)) return failure;
   if (interpreterCommandOf(command).kind == CommandKind::hostCommand &&
       isOwnPlainInterpreter(file)) {
     if (int failure = interpreterStartFailure(file)) return failure;
-    return runShellLine(command);
+    return runShellLine(command, notes);
   }
-  return runInterpreter(file, commandLineOf(tail));
+  return runInterpreter(file, commandLineOf(tail), notes);
 }
 
 }  // namespace
 
 // A SIGTERM or SIGHUP that arrives while the interpreter runs, or a terminal that hung up
-// meanwhile, ends the program once the interpreter has ended and the terminal is back: the
-// interpreter is not cut off in the middle of its command, and the timer's own end still restores
-// the terminal.
-void runCommand(const Text& command, CallSite site) {
+// meanwhile, ends the program once the interpreter has ended, its end is noted and the terminal
+// is back: the interpreter is not cut off in the middle of its command, and the timer's own end
+// still restores the terminal.
+void runCommand(const Text& command, const CommandNotes& notes, CallSite site) {
   serviceCall(site, [&] {
     Text tail = commandTail(command);
     Text interpreter = interpreterPath();
@@ -274,8 +280,9 @@ void runCommand(const Text& command, CallSite site) {
     int failure = 0;
     {
       TerminalHandOver handOver;
-      failure = runThroughInterpreter(interpreter, command, tail);
+      failure = runThroughInterpreter(interpreter, command, tail, notes);
     }
+    if (failure == 0 && notes.ended) notes.ended(commandEnd);
     checkProgramEnd();
     if (failure == ENOMEM || failure == EAGAIN) throwError(outOfMemory);
     if (failure != 0) throwError(illegalFunctionCall);

@@ -1,9 +1,26 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
+
+// How the interpreter of a command ended: its wait status (the shell's exit status or the signal
+// that ended it, as the interpreter becomes the shell) and how long it ran.
+struct CommandEnd {
+  int waitStatus = 0;
+  std::chrono::nanoseconds duration{};
+};
+
+// What a caller notes of a command's run (for the record of runs): `started` once the
+// interpreter runs (or the shell that stands for it), never for a command that cannot start;
+// `ended` with its end once the terminal is back, before an end that was asked for meanwhile ends
+// the program.
+struct CommandNotes {
+  std::function<void()> started;
+  std::function<void(const CommandEnd&)> ended;
+};
 
 // Runs the text as one command line through the command interpreter (COMSPEC, else
 // \COMMAND.COM) and returns when the interpreter has ended; the interpreter owns the terminal
@@ -12,16 +29,12 @@
 // /bin/sh -c is started as that shell by the program itself, in the same way and with the same
 // outcomes, one program start sooner. Error 5 for a text over 124 characters or an interpreter
 // that cannot be started, or that the user does not control (another user's, one that others may
-// write, one in a folder that others may write without the sticky bit); 7 for lack of memory.
-void runCommand(const Text& command, CallSite site = CallSite::current());
+// write, one in a folder that others may write without the sticky bit); 7 for lack of memory. An
+// end signal that arrives meanwhile ends the program once the interpreter has ended.
+void runCommand(const Text& command, const CommandNotes& notes = {},
+                CallSite site = CallSite::current());
 
-// How the interpreter of the last runCommand that returned ended: its wait status (the shell's
-// exit status or the signal that ended it, as the interpreter becomes the shell) and how long it
-// ran.
-struct CommandEnd {
-  int waitStatus = 0;
-  std::chrono::nanoseconds duration{};
-};
+// How the interpreter of the last runCommand that returned ended.
 const CommandEnd& lastCommandEnd();
 
 // Puts a COMSPEC that names the project's interpreter on drive Z: into the environment when the

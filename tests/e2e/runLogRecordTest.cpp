@@ -1,6 +1,7 @@
 // The record of runs (TARNWICK_LOG) as a user reads it back: JSON lines whose schedule fields,
 // code page 437 bytes, arrive as UTF-8; the command's exit status or signal; the fatal report's
-// message; a full file system that loses lines while the timer runs on; and the start-up failures
+// message, with no launch for a command that never started; a file system that fills in the
+// middle of a line and loses whole lines only while the timer runs on; and the start-up failures
 // of the new variables.
 #include <gtest/gtest.h>
 
@@ -99,22 +100,36 @@ TEST(RunLogRecord, HoldsTheLaunchAndTheCommandsEndWithItsStatusOrSignal) {
 }
 
 TEST(RunLogRecord, TheEndOfAFatalReportHoldsItsMessage) {
-  ScratchFolder folder;
-  // Longer than the interpreter's command line can carry: Illegal function call.
-  PtyProgram program(loggingTimer(folder, folder / "run.log", std::string(125, 'x'), "Y"));
-  answerKeyPrompt(program);
-  ASSERT_TRUE(program.waitForExit());
-  EXPECT_EQ(program.exitStatus().code, 1);
-  std::vector<Json> records = recordsIn(folder / "run.log");
-  ASSERT_EQ(records.size(), 2u) << readFileBytes(folder / "run.log");
-  EXPECT_EQ(records[0]["record"], "launch");
-  EXPECT_EQ(records[1]["record"], "end");
-  EXPECT_EQ(records[1]["exit_status"], 1);
-  std::string message = records[1]["message"];
-  EXPECT_EQ(message.rfind("Illegal function call in line 0 of module TARNWIK1 at address ", 0), 0u)
-      << message;
-  EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
-  EXPECT_NE(std::string("0123456789ABCDEF").find(message.back()), std::string::npos) << message;
+  // A command that never starts has no launch: its end is the program's, with the report.
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* comspec;  // none: the project's interpreter
+  };
+  const Case cases[] = {
+      {"a command longer than the interpreter's line can carry", std::string(130, 'x'), nullptr},
+      {"an interpreter that cannot be started", "true", "C:\\MISSING.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    ProgramSetup setup = loggingTimer(folder, folder / "run.log", c.command, "Y");
+    if (c.comspec != nullptr) addEnvironment(setup, {{"COMSPEC", c.comspec}});
+    PtyProgram program(setup);
+    answerKeyPrompt(program);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitStatus().code, 1);
+    std::vector<Json> records = recordsIn(folder / "run.log");
+    ASSERT_EQ(records.size(), 1u) << readFileBytes(folder / "run.log");
+    EXPECT_EQ(records[0]["record"], "end");
+    EXPECT_EQ(records[0]["exit_status"], 1);
+    std::string message = records[0]["message"];
+    EXPECT_EQ(message.rfind("Illegal function call in line 0 of module TARNWIK1 at address ", 0),
+              0u)
+        << message;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+    EXPECT_NE(std::string("0123456789ABCDEF").find(message.back()), std::string::npos) << message;
+  }
 }
 
 TEST(RunLogRecord, AFullFileSystemLosesLinesWhileTheTimerRunsOnAndTheNextLineCountsThem) {
