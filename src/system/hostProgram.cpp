@@ -1,7 +1,8 @@
 // Starting a host program and waiting for it, as system(3) does, with posix_spawn: default signal
 // dispositions and no blocked signal in the child, a chosen directory and environment. The wait
-// survives signals and can read a pipe meanwhile. The timer and the command interpreter both use
-// it; it needs nothing else of the platform.
+// survives signals, can read a pipe meanwhile and passes a hang-up of the terminal on to the
+// child. The timer and the command interpreter both use it; it needs nothing else of the
+// platform.
 
 #include "system/hostProgram.hpp"
 
@@ -93,20 +94,32 @@ int waitForChild(pid_t child) {
   return status;
 }
 
-std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus) {
+std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus,
+                                HangUpWatch* hangUp) {
   std::string collected;
   bool open = fd >= 0;
   if (open) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  int watchedTerminal = hangUp != nullptr ? hangUp->fd : -1;
   // A process descriptor becomes readable when the child ends (glibc's header for the wrapper
   // lacks C linkage, so the call is made directly).
   int childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   // Without a process descriptor the child's end is waited for first; a table fits the pipe.
+  // poll passes over the entries whose descriptor is negative.
   while (childFd >= 0) {
-    pollfd watched[2] = {{childFd, POLLIN, 0}, {fd, POLLIN, 0}};
-    int ready = poll(watched, open ? 2 : 1, -1);
+    pollfd watched[3] = {
+        {childFd, POLLIN, 0}, {open ? fd : -1, POLLIN, 0}, {watchedTerminal, 0, 0}};
+    int ready = poll(watched, 3, -1);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     if (open && watched[1].revents != 0) open = readAvailable(fd, collected, limit);
+    if (watched[2].revents != 0) {
+      // A hang-up stays reported: the terminal is watched no more, and the child told once.
+      watchedTerminal = -1;
+      if ((watched[2].revents & (POLLHUP | POLLERR)) != 0) {
+        hangUp->hungUp = true;
+        kill(child, SIGHUP);
+      }
+    }
     if (watched[0].revents != 0) break;
   }
   if (childFd >= 0) close(childFd);

@@ -24,9 +24,18 @@ pid_t startHostProgram(const HostProgram& program, int& failure);
 // not end the wait.
 int waitForChild(pid_t child);
 
-// Waits until the child has ended and reads, meanwhile and then, what arrives on `fd` (up to
-// `limit` bytes; more is read and dropped, so that a writer never blocks). Nothing is waited for
-// on `fd` once the child has ended: a process that inherited the pipe cannot hold the wait up.
-// With `fd` -1 there is nothing to read: the wait is for the child's end alone. The child's wait
-// status goes to `waitStatus` when given.
-std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus = nullptr);
+// A terminal that the child runs on, watched during the wait: when it hangs up (it reports
+// POLLHUP or POLLERR), the child gets SIGHUP, once, as the process that the program started (not
+// its group, which it need not lead), and `hungUp` tells it afterwards.
+struct HangUpWatch {
+  int fd = -1;  // none
+  bool hungUp = false;
+};
+
+// Waits until the child has ended and reads, meanwhile and then, what arrives on `fd` (none when
+// it is negative; up to `limit` bytes; more is read and dropped, so that a writer never blocks).
+// Nothing is waited for on `fd` once the child has ended: a process that inherited the pipe
+// cannot hold the wait up. The child's wait status goes to `waitStatus` when given; a terminal
+// watched for a hang-up meanwhile to `hangUp`.
+std::string waitForChildReading(pid_t child, int fd, std::size_t limit, int* waitStatus = nullptr,
+                                HangUpWatch* hangUp = nullptr);

@@ -167,13 +167,16 @@ int interpreterStartFailure(const InterpreterFile& file) {
 
 // Waits for the command's process, once it has started: the one wait of both ways to start a
 // line, after the caller's note of the start. What arrives on `handBack` meanwhile (-1 for none)
-// is given; the end goes to commandEnd.
+// is given; the end goes to commandEnd. A hang-up of the terminal meanwhile reaches the process
+// as SIGHUP, and ends the program after it.
 std::string waitForCommand(pid_t child, int handBack, const CommandNotes& notes,
                            std::chrono::steady_clock::time_point started) {
   if (notes.started) notes.started();
+  HangUpWatch hangUp{terminal().fd};
   std::string handedBack =
-      waitForChildReading(child, handBack, handBackLimit, &commandEnd.waitStatus);
+      waitForChildReading(child, handBack, handBackLimit, &commandEnd.waitStatus, &hangUp);
   commandEnd.duration = std::chrono::steady_clock::now() - started;
+  if (hangUp.hungUp) noteTerminalHungUp();
   return handedBack;
 }
 
@@ -270,8 +273,8 @@ int runThroughInterpreter(const Text& interpreter, const Text& command, const Te
 
 // A SIGTERM or SIGHUP that arrives while the interpreter runs, or a terminal that hung up
 // meanwhile, ends the program once the interpreter has ended, its end is noted and the terminal
-// is back: the interpreter is not cut off in the middle of its command, and the timer's own end
-// still restores the terminal.
+// is back: the interpreter is not cut off in the middle of its command (only a hang-up passes
+// SIGHUP on to it), and the timer's own end still restores the terminal.
 void runCommand(const Text& command, const CommandNotes& notes, CallSite site) {
   serviceCall(site, [&] {
     Text tail = commandTail(command);

@@ -30,7 +30,8 @@ struct CommandNotes {
 // outcomes, one program start sooner. Error 5 for a text over 124 characters or an interpreter
 // that cannot be started, or that the user does not control (another user's, one that others may
 // write, one in a folder that others may write without the sticky bit); 7 for lack of memory. An
-// end signal that arrives meanwhile ends the program once the interpreter has ended.
+// end signal that arrives meanwhile ends the program once the interpreter has ended; a hang-up of
+// the terminal meanwhile sends SIGHUP to the interpreter first.
 void runCommand(const Text& command, const CommandNotes& notes = {},
                 CallSite site = CallSite::current());
 

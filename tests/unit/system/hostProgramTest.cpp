@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,18 @@ struct Pipe {
 };
 
 std::string number(int fd) { return std::to_string(fd); }
+
+// Whether the test's process comes to sit blocked in a poll, at every one of many looks in a row,
+// once `ready` holds; false when it keeps running instead (a wait that spins) until the deadline.
+bool sitsInPoll(const std::function<bool()>& ready) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int stillLooks = 0;
+  while (stillLooks < 50 && std::chrono::steady_clock::now() < deadline) {
+    stillLooks = ready() && blockedInPoll(static_cast<pid_t>(getpid())) ? stillLooks + 1 : 0;
+    std::this_thread::yield();
+  }
+  return stillLooks >= 50;
+}
 
 }  // namespace
 
@@ -219,4 +233,61 @@ TEST(HostProgram, TheWaitGoesOnReadingAfterASignal) {
   EXPECT_FALSE(deadlocked);
   EXPECT_EQ(collected, std::string(100000, '\0'));
   EXPECT_EQ(interruption.count(), 1);
+}
+
+// The terminal that the child runs on hangs up during the wait: the child gets SIGHUP, once, and
+// the wait tells it; one that ignores it is waited for to its end, without a spin on the terminal
+// that stays hung up. A terminal that stays is never acted on.
+TEST(HostProgram, AHangUpOfTheWatchedTerminalSendsTheChildSighupOnce) {
+  struct Case {
+    const char* what;
+    bool hangsUp;
+    bool ignoresSighup;
+  };
+  const Case cases[] = {
+      {"the terminal hangs up", true, false},
+      {"the terminal hangs up, and the child ignores SIGHUP", true, true},
+      {"the terminal stays", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    Pipe go;
+    int failure = 0;
+    std::string script = std::string(c.ignoresSighup ? "trap '' HUP; " : "") + "read line <&" +
+                         number(go.ends[0]) + "; exit 3";
+    pid_t child = startHostProgram(shell(script, {go.ends[0]}), failure);
+    ASSERT_GT(child, 0) << std::strerror(failure);
+    std::atomic<bool> stillAfter = true;
+    std::thread other([&] {
+      // The child waits at its read, its trap set.
+      while (!blockedInPoll(static_cast<pid_t>(getpid())) || !blockedIn(child, SYS_read)) {
+        std::this_thread::yield();
+      }
+      if (c.hangsUp) {
+        close(master);
+        master = -1;
+      }
+      if (c.ignoresSighup || !c.hangsUp) {
+        if (c.hangsUp) stillAfter = sitsInPoll([] { return true; });
+        if (write(go.ends[1], "\n", 1) != 1) ADD_FAILURE() << "write";
+      }
+    });
+    HangUpWatch watch{slave};
+    int status = 0;
+    waitForChildReading(child, -1, 0, &status, &watch);
+    other.join();
+    EXPECT_EQ(watch.hungUp, c.hangsUp);
+    bool cutOff = c.hangsUp && !c.ignoresSighup;
+    EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP, cutOff) << status;
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 3, !cutOff) << status;
+    EXPECT_TRUE(stillAfter) << "the wait spun on the hung-up terminal";
+    close(slave);
+    if (master >= 0) close(master);
+  }
 }
