@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/signals.hpp"
 #include "base/text.hpp"
 #include "benchConsole.hpp"
 #include "console/clock.hpp"
@@ -36,7 +37,8 @@ void placeWithoutDelay(benchmark::State& state) {
     moveCursor(row, column);
     clockText = timeOfDayText();
     // What it asks for is not done: the launch is measured apart.
-    benchmark::DoNotOptimize(occurrenceAtPlace(clockText, lastClockRead().localNanoseconds));
+    benchmark::DoNotOptimize(
+        occurrenceAtPlace({clockText, lastClockRead().localNanoseconds, continuesSoFar()}));
     printText(" Current time ");
     printLine(clockText);
     printText("                    Time For Scheduled Event ");

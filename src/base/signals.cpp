@@ -23,6 +23,7 @@ std::atomic<bool> breakArrived{false};
 std::atomic<bool> resizeArrived{false};
 std::atomic<int> endArrived{0};  // the first signal that ends the program
 std::atomic<bool> continueArrived{false};
+std::atomic<unsigned> continues{0};
 int wakePipe[2] = {-1, -1};
 
 struct SignalRule {
@@ -98,6 +99,7 @@ void onEnd(int number) {
 
 void onContinue(int) {
   continueArrived = true;
+  continues.fetch_add(1);
   wake();
 }
 
@@ -183,6 +185,8 @@ bool takeContinueSignal() { return continueArrived.exchange(false); }
 bool endRequested() { return endArrived.load() != 0; }
 
 int endSignal() { return endArrived.load(); }
+
+unsigned continuesSoFar() { return continues.load(); }
 
 void checkEndRequest() {
   int number = endArrived.load();

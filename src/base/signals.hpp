@@ -65,6 +65,10 @@ bool endRequested();
 // The first signal that ends the program to arrive; 0 before one has.
 int endSignal();
 
+// How many times SIGCONT has arrived since the start: a change between two looks tells that the
+// program was stopped (or continued without a stop) in between.
+unsigned continuesSoFar();
+
 // Ends the program as endProgram does, with the end signal that arrived, if any.
 void checkEndRequest();
 

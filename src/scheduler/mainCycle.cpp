@@ -11,6 +11,7 @@
 
 #include "base/errorTrap.hpp"
 #include "base/programEnd.hpp"
+#include "base/signals.hpp"
 #include "base/text.hpp"
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
@@ -137,15 +138,17 @@ void rovingClock() {
         clockText = timeOfDayText();
         // The event runs once per occurrence: at the first place whose clock text equals the
         // event time, or late, with TARNWICK_CATCH_UP, when no place read it (a step, a stop).
-        PlaceCall call = occurrenceAtPlace(clockText, lastClockRead().localNanoseconds);
+        PlaceCall call =
+            occurrenceAtPlace({clockText, lastClockRead().localNanoseconds, continuesSoFar()});
         if (call.runNow) occurrenceLaunch();
         if (call.passed == PassedCall::runLate) occurrenceLaunch(call.passedOccurrence.lateSeconds);
         if (call.passed == PassedCall::missed) {
-          logMissedOccurrence(schedule.eventTime, call.passedOccurrence);
+          logMissedOccurrence(call.passedEventTime, call.passedOccurrence);
         }
         printPlace();
         keyText = pollKey();
         if (keyText == keyF1) {
+          noteDialogOpened();  // an occurrence that passes while it is open is missed
           setupDialog();
           return;
         }

@@ -19,11 +19,17 @@ void startCatchUp();
 // The catch-up read at start, in seconds; 0 for none.
 unsigned catchUpSeconds();
 
+// Why no read of the clock showed an occurrence: the clock moved on past it from one read to the
+// next (set forward, the machine suspended, a place that took longer than a second), the program
+// was stopped in between, or the setup dialog was open over it.
+enum class MissReason { jump, stopped, dialog };
+
 // What lay between two successive reads of the clock, in local date and time (nanoseconds).
 struct PassedOccurrence {
   bool passed = false;               // the earlier read before the occurrence, the later past it
   std::int64_t lateSeconds = 0;      // the later read's text past the event time, in whole seconds
   std::int64_t jumpNanoseconds = 0;  // from the earlier read to the later one
+  MissReason reason = MissReason::jump;
 };
 
 // An occurrence of the event, at the second of the day `eventSecond`, lies between the reads

@@ -73,6 +73,15 @@ double secondsOf(std::chrono::nanoseconds duration) {
   return static_cast<double>(duration.count()) / 1e9;
 }
 
+const char* reasonText(MissReason reason) {
+  switch (reason) {
+    case MissReason::jump: return "jump";
+    case MissReason::stopped: return "stopped";
+    case MissReason::dialog: return "dialog";
+  }
+  return "jump";
+}
+
 Record recordOf(const char* what) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -210,6 +219,7 @@ void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed) 
   if (!recording()) return;
   Record record = recordOf("missed");
   record["event_time"] = hostTextOf(eventTime);
+  record["reason"] = reasonText(passed.reason);
   record["jump_seconds"] = secondsOf(std::chrono::nanoseconds(passed.jumpNanoseconds));
   record["late_seconds"] = passed.lateSeconds;
   writeRecord(record);

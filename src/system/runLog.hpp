@@ -48,7 +48,7 @@ void logLaunch(const Text& eventTime, const Text& command, std::optional<std::in
 // The end of the event's command: its exit status or the signal that ended it, and how long it ran.
 void logCommandEnd(const CommandEnd& end);
 
-// An occurrence of the event time that the clock passed over without a run.
+// An occurrence of the event time that the clock passed over without a run, and why.
 void logMissedOccurrence(const Text& eventTime, const PassedOccurrence& passed);
 
 // A further launch of the event that the guard withheld, less than 3 hours after the last: how

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "support/dialogRun.hpp"
+#include "support/processWatch.hpp"
 #include "support/ptyProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/spawnProcess.hpp"
 #include "support/steppedClock.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/timerRun.hpp"
@@ -221,6 +223,7 @@ TEST_F(ClockChange, AForwardStepOverTheEventMissesItOrRunsItLateWithinTheCatchUp
       EXPECT_GE(missed["jump_seconds"].get<double>(), static_cast<double>(c.step));
       EXPECT_LT(missed["jump_seconds"].get<double>(), static_cast<double>(c.step) + 5);
       EXPECT_GE(missed["late_seconds"].get<long long>(), reached - 1);
+      EXPECT_EQ(missed["reason"], "jump");
       EXPECT_FALSE(all.at(0).contains("lost"));
     }
   }
@@ -254,6 +257,7 @@ TEST_F(ClockChange, AStopOverTheEventsSecondMissesItOrRunsItLateWithTheCatchUp) 
     } else {
       EXPECT_EQ(kindsOf(all), "missed end ");
       EXPECT_GE(all.at(0)["jump_seconds"].get<double>(), 3.0);
+      EXPECT_EQ(all.at(0)["reason"], "stopped");
       EXPECT_TRUE(runs().empty());
     }
   }
@@ -288,6 +292,7 @@ TEST_F(ClockChange, TheSpringGapRunsTheEventAtThreeWithACatchUpOfHalfAnHour) {
     } else {
       EXPECT_EQ(kindsOf(all), "missed end ");
       EXPECT_EQ(all.at(0)["late_seconds"], 1800);
+      EXPECT_EQ(all.at(0)["reason"], "jump");
       EXPECT_TRUE(runs().empty());
     }
   }
@@ -342,4 +347,71 @@ TEST_F(ClockChange, AScheduleSavedAnewSoonAfterALaunchRunsAtItsNewTime) {
   // From half a second before the new time's full second.
   std::string started = ran[1].substr(0, 19);
   EXPECT_TRUE(started == "2026-06-01 12:29:59" || started == "2026-06-01 12:30:00") << ran[1];
+}
+
+TEST_F(ClockChange, AnOccurrenceThatPassesWhileTheDialogIsOpenIsMissedAndNeverCaughtUp) {
+  for (const char* catchUp : {"", "60"}) {
+    SCOPED_TRACE(std::string("TARNWICK_CATCH_UP=") + catchUp);
+    std::filesystem::remove(folder / "run.log");
+    std::filesystem::remove(folder / "runs.txt");
+    writeSchedule("12:00:00");
+    PtyProgram program(timer("UTC", "2026-06-01 11:59:50", {{"TARNWICK_CATCH_UP", catchUp}}));
+    ASSERT_TRUE(program.waitForText("Current time 11:59:5"));
+    program.send(terminalKeys::f1);
+    ASSERT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
+    clock->step(20);  // past the event's second while the dialog is open
+    answerPrompt(program, "Would You Like To Change The Event Time or Abort", "n");
+    ASSERT_TRUE(waitForRecord(program, "missed"));
+    ASSERT_TRUE(program.waitForText("Current time 12:00:"));
+    endTimer(program);
+
+    std::vector<Json> all = records();
+    EXPECT_EQ(kindsOf(all), "missed end ");
+    EXPECT_TRUE(runs().empty());
+    Json missed = all.at(0);
+    EXPECT_EQ(missed["event_time"], "12:00:00");
+    EXPECT_EQ(missed["reason"], "dialog");
+    EXPECT_GE(missed["late_seconds"].get<long long>(), 10);
+    EXPECT_LT(missed["late_seconds"].get<long long>(), 60) << "within the catch-up all the same";
+  }
+}
+
+TEST_F(ClockChange, AStopOverTheEventWithF1TypedMeanwhileIsMissedBeforeTheDialogOpens) {
+  writeSchedule("12:00:00");
+  PtyProgram program(timer("UTC", "2026-06-01 11:59:50"));
+  ASSERT_TRUE(program.waitForText("Current time 11:59:5"));
+  program.sendSignal(SIGSTOP);
+  ASSERT_TRUE(program.waitFor([&] { return isStopped(program.pid()); }, "the stop"));
+  program.send(terminalKeys::f1);
+  clock->step(20);
+  program.sendSignal(SIGCONT);
+  ASSERT_TRUE(program.waitForText("Would You Like To Change The Event Time or Abort?"));
+  answerPrompt(program, "Would You Like To Change The Event Time or Abort", "n");
+  ASSERT_TRUE(program.waitForText("Current time 12:00:"));
+  endTimer(program);
+
+  std::vector<Json> all = records();
+  EXPECT_EQ(kindsOf(all), "missed end ");
+  EXPECT_EQ(all.at(0)["reason"], "stopped");
+  EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(ClockChange, AClockSetBackAndOnOverAnOccurrenceThatRanRecordsNoMissAndNoSecondRun) {
+  for (const char* catchUp : {"", "60"}) {
+    SCOPED_TRACE(std::string("TARNWICK_CATCH_UP=") + catchUp);
+    std::filesystem::remove(folder / "run.log");
+    std::filesystem::remove(folder / "runs.txt");
+    writeSchedule("12:00:00");
+    PtyProgram program(timer("UTC", "2026-06-01 11:59:58", {{"TARNWICK_CATCH_UP", catchUp}}));
+    ASSERT_TRUE(waitForRecord(program, "command_end"));
+    ASSERT_TRUE(program.waitForText("Current time 12:00:01"));
+    clock->step(-30);
+    ASSERT_TRUE(program.waitForText("Current time 11:59:3"));
+    clock->step(40);  // over the event's second again, with no read of it
+    ASSERT_TRUE(program.waitForText("Current time 12:00:1"));
+    endTimer(program);
+
+    EXPECT_EQ(kindsOf(records()), "launch command_end end ");
+    EXPECT_EQ(runs().size(), 1u);
+  }
 }
