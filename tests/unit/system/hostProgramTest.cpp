@@ -235,6 +235,48 @@ TEST(HostProgram, TheWaitGoesOnReadingAfterASignal) {
   EXPECT_EQ(interruption.count(), 1);
 }
 
+// A read at the end of the data is the end, whatever an earlier call left in errno: the program's
+// waits are interrupted by signals (EINTR) and its keyboard reads find nothing (EAGAIN) all the
+// time.
+TEST(HostProgram, TheWaitEndsAtTheEndOfTheDataWhateverErrnoHeldBefore) {
+  for (int stale : {EINTR, EAGAIN, 0}) {
+    SCOPED_TRACE(std::strerror(stale));
+    Pipe output;
+    int failure = 0;
+    pid_t child = startHostProgram(
+        shell("echo table >&" + number(output.ends[1]), {output.ends[1]}), failure);
+    ASSERT_GT(child, 0) << std::strerror(failure);
+    output.closeWriteEnd();
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT), 0);
+    errno = stale;
+    EXPECT_EQ(waitForChildReading(child, output.ends[0], 100000), "table\n");
+  }
+}
+
+// A child that closes its end of the pipe and goes on: the wait then watches the child alone,
+// blocked, and does not spin on the pipe's end. Should it spin, the child is let go after a
+// while, so that the test ends.
+TEST(HostProgram, AChildThatClosesThePipeEarlyIsWaitedForWithoutSpinning) {
+  Pipe output;
+  Pipe go;
+  int failure = 0;
+  std::string closing = "exec " + number(output.ends[1]) + ">&-; read line <&" + number(go.ends[0]);
+  pid_t child = startHostProgram(shell(closing, {output.ends[1], go.ends[0]}), failure);
+  ASSERT_GT(child, 0) << std::strerror(failure);
+  output.closeWriteEnd();
+  std::atomic<bool> stillWait = false;
+  std::thread other([&] {
+    std::string childEnd = "/proc/" + std::to_string(child) + "/fd/" + number(output.ends[1]);
+    stillWait = sitsInPoll([&] { return !std::filesystem::exists(childEnd); });
+    if (write(go.ends[1], "\n", 1) != 1) ADD_FAILURE() << "write";
+  });
+  errno = EAGAIN;  // as a read of the keyboard leaves it
+  EXPECT_EQ(waitForChildReading(child, output.ends[0], 100000), "");
+  other.join();
+  EXPECT_TRUE(stillWait) << "the wait spun once the pipe had ended";
+}
+
 // The terminal that the child runs on hangs up during the wait: the child gets SIGHUP, once, and
 // the wait tells it; one that ignores it is waited for to its end, without a spin on the terminal
 // that stays hung up. A terminal that stays is never acted on.
