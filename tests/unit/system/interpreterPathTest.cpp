@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/scopedVariable.hpp"
+#include "support/scratchFolder.hpp"
 #include "system/drives.hpp"
 #include "system/interpreterPath.hpp"
 #include "system/runCommand.hpp"
@@ -56,5 +57,20 @@ TEST(Comspec, StartUpProvidesTheProjectsInterpreterOnlyWhenThereIsNone) {
   comspec.set("C:\\OWN.EXE");
   provideComspec();
   EXPECT_EQ(interpreterPath(), "C:\\OWN.EXE");
+  setDrives(savedDrives);
+}
+
+// The interpreter on drive Z: is found as every name on a drive is, whatever the case of its
+// name there.
+TEST(Comspec, StartUpFindsTheInterpreterOnDriveZWhateverTheCaseOfItsName) {
+  ScratchFolder folder;
+  std::filesystem::copy_file(TARNWICK_INTERPRETER_BINARY, folder / "Tarnwick-Command");
+  DriveTable savedDrives = drives();
+  DriveTable withInterpreter = savedDrives;
+  withInterpreter.hostRoot['Z' - 'A'] = folder.path;
+  setDrives(withInterpreter);
+  ScopedVariable comspec("COMSPEC", std::nullopt);
+  EXPECT_NO_THROW(provideComspec());
+  EXPECT_EQ(interpreterPath(), "Z:\\TARNWICK-COMMAND");
   setDrives(savedDrives);
 }
