@@ -186,7 +186,10 @@ bool writeToFifo(const std::string& fifo, const std::string& line) {
         },
         "the roving clock");
     if (!clock) return clock;
-    kill(shell.timerPid(), SIGTSTP);
+    // A pid of -1 would signal every process that the test may signal.
+    pid_t timer = shell.timerPid();
+    if (timer <= 0) return ::testing::AssertionFailure() << "no timer's process to stop";
+    kill(timer, SIGTSTP);
   }
   // The shell tells of a background job's stop only at its next prompt.
   return session.waitFor(
@@ -272,7 +275,9 @@ TEST(TerminalClient, InTmuxAShrinkAndGrowAtAPromptLeavesNothingRightOfTheScreen)
       [](const std::vector<std::string>& rows) { return clockOnRows(rows, eventTime).has_value(); },
       "the roving clock"));
   EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
-  kill(shell.timerPid(), SIGTERM);
+  pid_t timer = shell.timerPid();
+  ASSERT_GT(timer, 0) << "the timer's process";
+  kill(timer, SIGTERM);
 }
 
 namespace {
