@@ -54,6 +54,19 @@ class RunLogLines : public ::testing::Test {
 
   using Lines = std::vector<std::pair<int, int>>;
 
+  // How many of the test process's descriptors are open on files in the folder: a file that a
+  // rotation took away from the path and that is still held keeps its disk space taken.
+  int descriptorsInFolder() const {
+    std::string inside = std::filesystem::canonical(folder.path).string() + "/";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code failure;
+      std::string target = std::filesystem::read_symlink(entry.path(), failure).string();
+      if (!failure && target.starts_with(inside)) ++count;
+    }
+    return count;
+  }
+
   ScratchFolder folder;
   std::string log = folder / "run.log";
   ScopedVariable logVariable{"TARNWICK_LOG", log};
@@ -98,6 +111,7 @@ TEST_F(RunLogLines, AfterARotationTheNextLineGoesToTheFileThatThePathNames) {
     writeLine(3);
     EXPECT_EQ(linesIn(log), (Lines{{2, 0}, {3, 0}}));
     EXPECT_EQ(linesIn(old), c.oldFile);
+    EXPECT_EQ(descriptorsInFolder(), 1) << "the file that the path named before is let go";
   }
 }
 
