@@ -52,6 +52,23 @@ class RunLogLines : public ::testing::Test {
     return lines;
   }
 
+  // Writes the line under a file-size limit of `limit` bytes, which takes a write up to the limit
+  // and refuses the rest, as a disk that fills in the middle of the line does.
+  static void writeLineWithin(rlim_t limit, int number) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved {};
+    sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit within = before;
+    within.rlim_cur = limit;
+    if (setrlimit(RLIMIT_FSIZE, &within) != 0) ADD_FAILURE() << "setrlimit";
+    writeLine(number);
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &saved, nullptr);
+  }
+
   using Lines = std::vector<std::pair<int, int>>;
 
   // How many of the test process's descriptors are open on files in the folder: a file that a
@@ -158,28 +175,27 @@ TEST_F(RunLogLines, ALineThatFindsNoFileToWriteAtThePathIsLostAndCountedOnTheNex
 }
 
 TEST_F(RunLogLines, ALineThatGoesOutInPartIsCutOffAndTheNextOneCountsIt) {
-  // A file-size limit takes a write up to the limit and refuses the rest, as a disk that fills in
-  // the middle of the line does.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction saved {};
-  sigaction(SIGXFSZ, &ignore, &saved);
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
   writeLine(1);
   auto length = static_cast<rlim_t>(std::filesystem::file_size(log));
   for (rlim_t room : {rlim_t{1}, rlim_t{20}, rlim_t{0}}) {
     SCOPED_TRACE(room);
-    rlimit limit = before;
-    limit.rlim_cur = length + room;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    writeLine(2);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    writeLineWithin(length + room, 2);
     EXPECT_EQ(std::filesystem::file_size(log), length);
   }
-  sigaction(SIGXFSZ, &saved, nullptr);
   writeLine(3);
   EXPECT_EQ(linesIn(log), (Lines{{1, 0}, {3, 3}}));
+}
+
+// The part is cut off by the length of the file that the path names now, not of the one that a
+// rotation took away.
+TEST_F(RunLogLines, ALineThatGoesOutInPartIntoTheFileOpenedAfterARotationIsCutOffThere) {
+  writeLine(1);
+  std::filesystem::rename(log, folder / "run.log.1");
+  writeLineWithin(20, 2);
+  EXPECT_EQ(std::filesystem::file_size(log), 0u);
+  writeLine(3);
+  EXPECT_EQ(linesIn(log), (Lines{{3, 1}}));
+  EXPECT_EQ(linesIn(folder / "run.log.1"), (Lines{{1, 0}}));
 }
 
 // The rules of the file are those of its open: while the path names the file that is open, the
