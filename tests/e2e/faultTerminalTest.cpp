@@ -186,7 +186,8 @@ TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
     writeFileBytes(folder / "tarnwick.cfg", aSchedule());
     ShellJob job(folder);
     PtyProgram& program = job.program;
-    stopAtTheDialog(job);
+    // A timer that never stopped leaves job.timer at -1: kill(-1, ...) would end every process.
+    ASSERT_NO_FATAL_FAILURE(stopAtTheDialog(job));
     std::size_t before = program.output().size();
     kill(job.timer, endSignal);
     kill(job.timer, SIGCONT);
@@ -208,7 +209,7 @@ TEST(StopAndContinue, ContinuedInTheBackgroundTheTimerStopsAgainUntilItIsInTheFo
   writeFileBytes(folder / "tarnwick.cfg", aSchedule());
   ShellJob job(folder);
   PtyProgram& program = job.program;
-  stopAtTheDialog(job);
+  ASSERT_NO_FATAL_FAILURE(stopAtTheDialog(job));
   std::size_t before = program.output().size();
   long long switches = contextSwitches(job.timer);
   kill(job.timer, SIGCONT);
