@@ -128,6 +128,8 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
   theTerminal.erasesCharacters = type.erasesCharacters;
   theTerminal.erasesToLineEnd = type.erasesToLineEnd;
   theTerminal.hidesCursor = type.hidesCursor;
+  theTerminal.takesTitleStack = type.takesTitleStack;
+  theTerminal.client = type.client;
   if (fd >= 0) theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
   readWindowSize();
   setup = streams;

@@ -11,9 +11,11 @@ struct Terminal {
   int fd = -1;
   bool showsScreen = false;
   bool takesCursorShape = false;
-  bool erasesCharacters = true;  // ECH
-  bool erasesToLineEnd = true;   // EL
-  bool hidesCursor = true;       // DECTCEM
+  bool erasesCharacters = true;                  // ECH
+  bool erasesToLineEnd = true;                   // EL
+  bool hidesCursor = true;                       // DECTCEM
+  bool takesTitleStack = false;                  // OSC 2 and XTWINOPS 22/23
+  TerminalClient client = TerminalClient::none;  // tmux or GNU screen, which it runs inside
   bool haveStartSettings = false;
   termios startSettings{};  // as the terminal had them when the program first held it
   bool taken = false;       // raw mode entered once: the program has held the terminal

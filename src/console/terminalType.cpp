@@ -1,5 +1,6 @@
 // The terminal's type: what TERM's terminfo description says about it, read once at start: whether
-// it can show the screen at all, and which of the optional sequences it takes.
+// it can show the screen at all, and which of the optional sequences it takes; and the terminal
+// client (tmux, GNU screen) that the program runs inside.
 
 #include "console/terminalType.hpp"
 
@@ -15,14 +16,24 @@ namespace {
 // console is none: it ignores a CSI with an intermediate byte.
 constexpr std::string_view shapeFamilies[] = {"xterm", "tmux", "screen", "vte"};
 
-bool inShapeFamily(std::string_view name) {
-  for (std::string_view family : shapeFamilies) {
+// Families known to have the window title and its stack. GNU screen has neither stack nor OSC 2
+// title; tmux has both.
+constexpr std::string_view titleStackFamilies[] = {"xterm", "tmux", "vte"};
+
+constexpr std::string_view tmuxFamilies[] = {"tmux", "screen"};
+constexpr std::string_view screenFamilies[] = {"screen"};
+
+template <std::size_t count>
+bool inFamily(std::string_view name, const std::string_view (&families)[count]) {
+  for (std::string_view family : families) {
     if (name.substr(0, family.size()) != family) continue;
     if (name.size() == family.size() || name[family.size()] == '-' || name[family.size()] == '.')
       return true;
   }
   return false;
 }
+
+bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
 // A string capability of the loaded description (absent, cancelled and unknown names are none).
 bool hasCapability(const char* capability) {
@@ -45,7 +56,14 @@ std::string missingForScreen() {
 
 }  // namespace
 
-TerminalType terminalTypeOf(const char* name) {
+TerminalClient terminalClientOf(const char* term, const char* tmux, const char* sty) {
+  std::string_view name = term == nullptr ? "" : term;
+  if (isSet(tmux) && inFamily(name, tmuxFamilies)) return TerminalClient::tmux;
+  if (isSet(sty) && inFamily(name, screenFamilies)) return TerminalClient::screen;
+  return TerminalClient::none;
+}
+
+TerminalType terminalTypeOf(const char* name, TerminalClient client) {
   if (name == nullptr) return refused("TERM is not set: the screen needs a terminal type");
   if (*name == '\0') return refused("TERM is empty: the screen needs a terminal type");
   std::string setting = std::string("TERM=") + name;
@@ -57,7 +75,9 @@ TerminalType terminalTypeOf(const char* name) {
   int status = 0;  // given, so that setupterm reports instead of printing and exiting
   setupterm(name, -1, &status);
   TerminalType type;
-  type.takesCursorShape = inShapeFamily(name);
+  type.takesCursorShape = inFamily(name, shapeFamilies);
+  type.takesTitleStack = inFamily(name, titleStackFamilies) || client == TerminalClient::tmux;
+  type.client = client;
   if (cur_term == nullptr) return type;
   std::string missing = missingForScreen();
   if (tigetflag("hc") > 0) {
