@@ -1,12 +1,17 @@
 // Every escape sequence that the program writes to a terminal, spelled once: the cursor's moves,
 // shape and visibility, the erasures, the scroll region and the attributes that frames are made
-// of, the whole screen's erasure on a resize, the query for the cursor's place, and the fixed bytes
-// that give a terminal back from a signal handler. The renderer, the terminal and the keyboard
-// write them by these names.
+// of, the whole screen's erasure on a resize, the query for the cursor's place, the window title
+// and its stack, the desktop notifications and the pass-through of tmux and GNU screen, and the
+// fixed bytes that give a terminal back from a signal handler. The renderer, the terminal, the
+// keyboard, the title and the notifications write them by these names; the text that a title or
+// a notification carries is cleaned here too, so that no schedule byte becomes a sequence.
 
 #include "console/terminalSequences.hpp"
 
 #include <charconv>
+#include <cstdint>
+
+#include "base/cp437.hpp"
 
 namespace {
 
@@ -83,3 +88,62 @@ std::string_view fullScrollRegionKeepingCursor() { return "\0337\033[r\0338"; }
 std::string_view visibleCursor() { return "\033[?25h"; }
 
 std::string_view defaultCursorStyle() { return "\033[0 q"; }
+
+std::string sequenceFieldText(const Text& dosText, std::size_t byteLimit, bool semicolonsReplaced) {
+  std::string field;
+  std::string character;
+  for (char c : dosText) {
+    auto code = static_cast<std::uint8_t>(c);
+    if (code < 32 || code == 127) continue;  // C0 and DEL
+    character.clear();
+    // Above 127 every code is a printable glyph: code page 437 maps none to C1.
+    if (code < 128) {
+      character.push_back(semicolonsReplaced && c == ';' ? ',' : c);
+    } else {
+      appendUtf8(glyphOf(code), character);
+    }
+    if (field.size() + character.size() > byteLimit) break;
+    field += character;
+  }
+  return field;
+}
+
+void appendWindowTitle(std::string& out, std::string_view title) {
+  out += "\033]2;";
+  out += title;
+  out += "\033\\";
+}
+
+std::string_view saveTitle() { return "\033[22;0t"; }
+
+std::string_view restoreTitle() { return "\033[23;0t"; }
+
+void appendNotification9(std::string& out, std::string_view text) {
+  out += "\033]9;";
+  out += text;
+  out += '\a';
+}
+
+void appendNotification777(std::string& out, std::string_view title, std::string_view body,
+                           bool endedByBel) {
+  out += "\033]777;notify;";
+  out += title;
+  out += ';';
+  out += body;
+  out += endedByBel ? "\a" : "\033\\";
+}
+
+void appendTmuxPassthrough(std::string& out, std::string_view sequence) {
+  out += "\033Ptmux;";
+  for (char c : sequence) {
+    if (c == '\033') out += '\033';
+    out += c;
+  }
+  out += "\033\\";
+}
+
+void appendScreenPassthrough(std::string& out, std::string_view sequence) {
+  out += "\033P";
+  out += sequence;
+  out += "\033\\";
+}
