@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Holds the documents to the program: every environment variable that the sources read and every
-# exit status that the program ends with is named in the README, the manual page and --help, and
+# Holds the documents to the program: every environment variable that the sources read (and the
+# values of the notification setting) and every exit status that the program ends with is named
+# in the README, the manual page and --help, and
 # --help names the signals that the README says end the timer. Run as: documentationTest.sh
 # <source folder> <tarnwick binary>.
 set -euo pipefail
@@ -28,6 +29,13 @@ for variable in $variables; do
   [[ $readme == *"$variable"* ]] || missing "$variable" "README.md"
   [[ $manual == *"${variable%<L>}"* ]] || missing "$variable" "doc/tarnwick.1"  # there: _\fIL\fR
   [[ $help == *"$variable"* ]] || missing "$variable" "--help"
+done
+
+# The values that the notification setting takes, and the tmux setting it needs, in each document.
+for word in osc9 osc777 allow-passthrough; do
+  [[ $readme == *"$word"* ]] || missing "$word" "README.md"
+  [[ $manual == *"$word"* ]] || missing "$word" "doc/tarnwick.1"
+  [[ $help == *"$word"* ]] || missing "$word" "--help"
 done
 
 # The exit statuses: each in the README's list, the manual's EXIT STATUS and --help's.

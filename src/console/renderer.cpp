@@ -16,6 +16,7 @@
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
 #include "base/text.hpp"
+#include "console/notification.hpp"
 #include "console/redirectedOutput.hpp"
 #include "console/terminal.hpp"
 #include "console/terminalSequences.hpp"
@@ -275,7 +276,8 @@ bool anyMarked(const std::array<bool, maxScreenRows>& rows) {
 bool modelChangedSinceFrame() {
   const TextScreen& screen = textScreen();
   return screen.scrollsSinceFrame > 0 || screen.bellsSinceFrame > 0 ||
-         anyMarked(screen.rowChanged) || anyMarked(state.rowsToCompare);
+         anyMarked(screen.rowChanged) || anyMarked(state.rowsToCompare) ||
+         notificationDueWithFrame();
 }
 
 void dropModelChanges() {
@@ -426,11 +428,11 @@ bool viewShowsText() {
 }
 
 // The model as differences against what the terminal shows, and the bells that the model counted
-// since the last frame, as many as their budget allows; after direct output only the bells. A
-// terminal given back at a stop, and not taken again, gets nothing. The frames of the start that
-// show no text yet (the clear and the bells of the key drain) go out as they come and hold no
-// frame back: the first frame with text (the clock) follows them at once, and the cap counts from
-// it.
+// since the last frame, as many as their budget allows; after direct output only the bells. The
+// notifications that wait go with it. A terminal given back at a stop, and not taken again, gets
+// nothing. The frames of the start that show no text yet (the clear and the bells of the key
+// drain) go out as they come and hold no frame back: the first frame with text (the clock)
+// follows them at once, and the cap counts from it.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
@@ -446,6 +448,7 @@ void drawFrame(long long now) {
   int bells = screen.bellsSinceFrame > 0 ? bellsToRing(screen.bellsSinceFrame, now) : 0;
   dropModelChanges();
   frame.append(static_cast<std::size_t>(bells), '\a');
+  appendNotificationsForFrame(frame);
   if (frame.empty()) return;
   writeTerminal(frame);
   refillByteCredit(now);

@@ -111,7 +111,9 @@ void openConsole() {
     return;
   }
   ConsoleSetup streams{isConsole(STDIN_FILENO), isConsole(STDOUT_FILENO)};
-  TerminalType type = terminalTypeOf(std::getenv("TERM"));
+  const char* name = std::getenv("TERM");
+  TerminalType type =
+      terminalTypeOf(name, terminalClientOf(name, std::getenv("TMUX"), std::getenv("STY")));
   if (streams.outputIsConsole && !type.showsScreen) {
     // Refused before the terminal is touched: the end finds no terminal to give back.
     close(fd);

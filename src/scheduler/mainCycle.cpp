@@ -15,6 +15,7 @@
 #include "base/text.hpp"
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
+#include "console/notification.hpp"
 #include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/textScreen.hpp"
@@ -104,10 +105,14 @@ void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
   changeDirectory(schedule.programPath);
   soundBell();
   noteLaunch(launchMomentNow());
+  notifyLaunch(schedule.eventTime, schedule.programName);  // out before the command starts
   // The record holds a launch only for a command that started, and its end also when an end
   // signal came meanwhile; the "cd\" after it is not the event's.
   CommandNotes notes{[&] { logLaunch(schedule.eventTime, schedule.programName, lateSeconds); },
-                     logCommandEnd};
+                     [&](const CommandEnd& end) {
+                       logCommandEnd(end);
+                       notifyCommandEnd(schedule.eventTime, schedule.programName, end.waitStatus);
+                     }};
   runCommand(schedule.programName, notes);
   runCommand("cd\\");
   if (schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N") endProgram();

@@ -14,6 +14,7 @@
 #include "base/signals.hpp"
 #include "base/text.hpp"
 #include "console/keyboard.hpp"
+#include "console/notification.hpp"
 #include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/terminal.hpp"
@@ -122,6 +123,7 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
     startPace();
     startTimeZone();
     startCatchUp();
+    startNotification();
     startDrives();
     provideComspec();
     startConsole();

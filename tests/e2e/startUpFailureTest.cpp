@@ -78,7 +78,8 @@ struct Scene {
 const std::string interpreterNote =
     " (the command interpreter Z:\\TARNWICK-COMMAND, as COMSPEC is not set";
 
-// Failures of the drives and of the interpreter, which come with or without a terminal.
+// Failures of the drives, of the interpreter and of the settings, which come with or without a
+// terminal.
 std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
   const std::string& base = scene.base;
   std::vector<StartEnvironment> cases = {
@@ -95,6 +96,8 @@ std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
       withVariables("the interpreter cannot be run", {{"TARNWICK_DRIVE_Z", base + "/plainZ"}},
                     base + "/plainZ/tarnwick-command: Permission denied" + interpreterNote +
                         "; TARNWICK_DRIVE_Z=" + base + "/plainZ)"),
+      withVariables("a notification of no known kind", {{"TARNWICK_NOTIFY", "bell"}},
+                    "TARNWICK_NOTIFY=bell: not osc9, osc777 or empty"),
   };
   StartEnvironment onNoDrive = withVariables(
       "the start directory lies on no drive", {},

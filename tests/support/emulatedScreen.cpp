@@ -38,6 +38,11 @@ struct ScreenEvents {
     return 1;
   }
 
+  static int unknownOsc(const char* command, std::size_t length, void* user) {
+    static_cast<EmulatedScreen*>(user)->commands.emplace_back(command, length);
+    return 1;
+  }
+
   static int bell(void* user) {
     ++static_cast<EmulatedScreen*>(user)->bellCount;
     return 1;
@@ -57,6 +62,16 @@ const VTermScreenCallbacks screenCallbacks = {
     .sb_popline = nullptr,
 };
 
+const VTermParserCallbacks unknownSequences = {
+    .text = nullptr,
+    .control = nullptr,
+    .escape = nullptr,
+    .csi = nullptr,
+    .osc = ScreenEvents::unknownOsc,
+    .dcs = nullptr,
+    .resize = nullptr,
+};
+
 }  // namespace
 
 EmulatedScreen::EmulatedScreen(int rows, int columns, bool alternateScreen)
@@ -65,6 +80,7 @@ EmulatedScreen::EmulatedScreen(int rows, int columns, bool alternateScreen)
   vterm_set_utf8(terminal, 1);
   screen = vterm_obtain_screen(terminal);
   vterm_screen_set_callbacks(screen, &screenCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen, &unknownSequences, this);
   if (alternateScreen) vterm_screen_enable_altscreen(screen, 1);
   vterm_screen_reset(screen, 1);
 }

@@ -56,6 +56,10 @@ class EmulatedScreen {
   const int& cursorShape() const { return shape; }
   int bells() const { return bellCount; }
 
+  // The operating system commands that the emulator does not act on itself, each without its ESC ]
+  // and its end, in order: desktop notifications ("9;text", "777;notify;title;text").
+  const std::vector<std::string>& otherCommands() const { return commands; }
+
   // Whether the row has changed since the last call for it.
   bool takeRowChange(int row);
 
@@ -69,6 +73,7 @@ class EmulatedScreen {
   int shape = 1;
   int bellCount = 0;
   std::vector<bool> changedRows;
+  std::vector<std::string> commands;
 };
 
 // A pseudo-terminal of the given size: the side that the program writes to is raw (no echo, no

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/emulatedScreen.hpp"
 #include "support/programSetup.hpp"
@@ -42,6 +43,8 @@ class PtyProgram {
   const std::string& output() const { return received; }
   std::size_t bytesReceived() const { return receivedCount; }
   int bells() const { return emulated.bells(); }
+  // The notifications that reached the terminal (see EmulatedScreen).
+  const std::vector<std::string>& otherCommands() const { return emulated.otherCommands(); }
 
   // Input to the program, as typed: raw bytes (see terminalKeys.hpp for named keys).
   void send(std::string_view bytes);

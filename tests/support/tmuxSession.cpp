@@ -137,6 +137,14 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments) const {
   return result.output;
 }
 
+ProgramSetup TmuxSession::attachingClient() const {
+  return {"/usr/bin/env",
+          {"-u", "TMUX", "tmux", "-L", socketName, "-f", "/dev/null", "attach-session", "-t",
+           sessionName},
+          clientEnvironment,
+          {}};
+}
+
 std::vector<std::string> TmuxSession::rows() const {
   std::string pane = tmux({"capture-pane", "-p", "-t", sessionName});
   std::vector<std::string> result;

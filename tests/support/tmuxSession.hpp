@@ -52,6 +52,10 @@ class TmuxSession {
   ::testing::AssertionResult waitForText(const std::string& text,
                                          std::chrono::milliseconds deadline = generousDeadline);
 
+  // A client that attaches to the session, for a test to run in a terminal of its own
+  // (PtyProgram): what tmux passes on to the terminal that it runs in reaches that one.
+  ProgramSetup attachingClient() const;
+
   // Runs a command of this session's server (tmux -L <name> <arguments>) and gives what it wrote
   // on standard output; throws std::runtime_error when it fails.
   std::string tmux(const std::vector<std::string>& arguments) const;
