@@ -16,6 +16,7 @@
 #include "support/ptyProgram.hpp"
 #include "support/redirectedProgram.hpp"
 #include "support/scratchFolder.hpp"
+#include "support/shellJob.hpp"
 #include "support/terminalKeys.hpp"
 #include "support/terminalSettings.hpp"
 #include "support/timerRun.hpp"
@@ -40,69 +41,6 @@ void openDialog(PtyProgram& program) {
 
 }  // namespace
 
-namespace {
-
-// The processes that a process started, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                     "/children");
-  std::vector<pid_t> children;
-  for (pid_t child = 0; list >> child;) children.push_back(child);
-  return children;
-}
-
-// Whether the process still runs (or is stopped) as the leader of its own process group.
-// Whether the process is still the shell's job: alive, the shell's child and the leader of its
-// group. A number read from /proc may have gone to another process since, which may lead a group
-// of its own.
-bool isJobOf(pid_t pid, pid_t shell) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 1));
-  char state = 0;
-  pid_t parent = 0;
-  pid_t group = 0;
-  fields >> state >> parent >> group;
-  return state != 0 && state != 'Z' && parent == shell && group == pid;
-}
-
-// The timer run as a job of a shell with job control, as a user runs it: the shell's `fg`, after
-// a line typed at its `read`, continues the timer once a stop has given the shell its terminal
-// back. The timer has a process group of its own, which this kills at the end.
-class ShellJob {
- public:
-  explicit ShellJob(const ScratchFolder& folder) : program(jobSetup(folder)) {}
-  ~ShellJob() {
-    if (timer > 0 && isJobOf(timer, program.pid())) kill(-timer, SIGKILL);
-  }
-  ShellJob(const ShellJob&) = delete;
-  ShellJob& operator=(const ShellJob&) = delete;
-
-  ::testing::AssertionResult findTimer() {
-    return program.waitFor(
-        [&] {
-          std::vector<pid_t> children = childrenOf(program.pid());
-          timer = children.empty() ? -1 : children.front();
-          return timer > 0;
-        },
-        "the timer's start");
-  }
-
-  PtyProgram program;
-  pid_t timer = -1;
-
- private:
-  static ProgramSetup jobSetup(const ScratchFolder& folder) {
-    ProgramSetup setup = timerInFolder(folder);
-    setup.arguments = {"-c", "set -m; \"$0\"; read line; fg", setup.binary};
-    setup.binary = "/bin/bash";
-    return setup;
-  }
-};
-
-}  // namespace
-
 // While stopped the terminal is as it was before the start; after the shell's `fg` it is raw
 // again, and the dialog stands on it again in full although the shell wrote over it meanwhile.
 TEST(StopAndContinue, GiveTheTerminalBackAndTakeItAgain) {
@@ -110,7 +48,7 @@ TEST(StopAndContinue, GiveTheTerminalBackAndTakeItAgain) {
     SCOPED_TRACE("stopped by signal " + std::to_string(stopSignal));
     ScratchFolder folder;
     writeFileBytes(folder / "tarnwick.cfg", aSchedule());
-    ShellJob job(folder);
+    ShellJob job(timerInFolder(folder));
     PtyProgram& program = job.program;
     openDialog(program);
     ASSERT_TRUE(job.findTimer());
@@ -184,7 +122,7 @@ TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
     SCOPED_TRACE("ended by signal " + std::to_string(endSignal));
     ScratchFolder folder;
     writeFileBytes(folder / "tarnwick.cfg", aSchedule());
-    ShellJob job(folder);
+    ShellJob job(timerInFolder(folder));
     PtyProgram& program = job.program;
     // A timer that never stopped leaves job.timer at -1: kill(-1, ...) would end every process.
     ASSERT_NO_FATAL_FAILURE(stopAtTheDialog(job));
@@ -207,7 +145,7 @@ TEST(StopAndContinue, AnEndSignalWhileStoppedEndsTheTimerWhenItContinues) {
 TEST(StopAndContinue, ContinuedInTheBackgroundTheTimerStopsAgainUntilItIsInTheForeground) {
   ScratchFolder folder;
   writeFileBytes(folder / "tarnwick.cfg", aSchedule());
-  ShellJob job(folder);
+  ShellJob job(timerInFolder(folder));
   PtyProgram& program = job.program;
   ASSERT_NO_FATAL_FAILURE(stopAtTheDialog(job));
   std::size_t before = program.output().size();
