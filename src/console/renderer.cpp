@@ -21,6 +21,7 @@
 #include "console/terminal.hpp"
 #include "console/terminalSequences.hpp"
 #include "console/textScreen.hpp"
+#include "console/windowTitle.hpp"
 
 namespace {
 
@@ -276,7 +277,7 @@ bool anyMarked(const std::array<bool, maxScreenRows>& rows) {
 bool modelChangedSinceFrame() {
   const TextScreen& screen = textScreen();
   return screen.scrollsSinceFrame > 0 || screen.bellsSinceFrame > 0 ||
-         anyMarked(screen.rowChanged) || anyMarked(state.rowsToCompare) ||
+         anyMarked(screen.rowChanged) || anyMarked(state.rowsToCompare) || titleDueWithFrame() ||
          notificationDueWithFrame();
 }
 
@@ -429,16 +430,17 @@ bool viewShowsText() {
 
 // The model as differences against what the terminal shows, and the bells that the model counted
 // since the last frame, as many as their budget allows; after direct output only the bells. The
-// notifications that wait go with it. A terminal given back at a stop, and not taken again, gets
-// nothing. The frames of the start that show no text yet (the clear and the bells of the key
-// drain) go out as they come and hold no frame back: the first frame with text (the clock)
-// follows them at once, and the cap counts from it.
+// window title and the notifications that wait go with it. A terminal given back at a stop, and
+// not taken again, gets nothing. The frames of the start that show no text yet (the clear and the
+// bells of the key drain) go out as they come and hold no frame back: the first frame with text
+// (the clock) follows them at once, and the cap counts from it.
 void drawFrame(long long now) {
   const TextScreen& screen = textScreen();
   takeTerminalSignals();
   if (terminal().givenBack) return;
   frame.clear();
   state.frameStarted = false;
+  bool savesTitle = appendTitleForFrame(frame);
   if (screen.firstUseDone && !state.directOutput) composeFrame(screen);
   if (!state.textShown) state.textShown = viewShowsText();
   if (state.textShown) {
@@ -450,7 +452,11 @@ void drawFrame(long long now) {
   frame.append(static_cast<std::size_t>(bells), '\a');
   appendNotificationsForFrame(frame);
   if (frame.empty()) return;
-  writeTerminal(frame);
+  if (savesTitle) {
+    writeTerminalSavingTitle(frame);
+  } else {
+    writeTerminal(frame);
+  }
   refillByteCredit(now);
   state.byteCredit -= static_cast<double>(frame.size());
 }

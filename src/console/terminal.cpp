@@ -1,6 +1,7 @@
 // The controlling terminal: opening it at start, its raw mode and its start settings, its size,
-// the writes to it (a failure with EIO is a hang-up), the buffered standard output, and giving it
-// back, also from the crash and stop handlers, before the process dies or stops.
+// the writes to it (a failure with EIO is a hang-up), the window title saved on its stack, the
+// buffered standard output, and giving it back, also from the crash and stop handlers, before the
+// process dies or stops.
 
 #include "console/terminal.hpp"
 
@@ -23,6 +24,9 @@ namespace {
 Terminal theTerminal;
 ConsoleSetup setup;
 std::string outputBuffer;
+// The window title saved on the terminal's stack and not restored yet; the signal handlers that
+// give the terminal back restore it and clear this.
+volatile sig_atomic_t titleOnStack = 0;
 
 constexpr std::size_t outputBufferLimit = 64 * 1024;
 
@@ -35,6 +39,15 @@ void writeFixed(std::string_view bytes) {
   ssize_t ignored = write(theTerminal.fd, bytes.data(), bytes.size());
   (void)ignored;
 }
+
+// Async-signal-safe: the stack's title back, once per save.
+void restoreSavedTitle() {
+  if (titleOnStack == 0) return;
+  titleOnStack = 0;
+  writeFixed(restoreTitle());
+}
+
+bool inForeground() { return tcgetpgrp(theTerminal.fd) == getpgrp(); }
 
 void onCrash(int number) {
   giveTerminalBack();
@@ -132,6 +145,7 @@ void startTerminal(int fd, ConsoleSetup streams, const TerminalType& type) {
   theTerminal.hidesCursor = type.hidesCursor;
   theTerminal.takesTitleStack = type.takesTitleStack;
   theTerminal.client = type.client;
+  titleOnStack = 0;
   if (fd >= 0) theTerminal.haveStartSettings = tcgetattr(fd, &theTerminal.startSettings) == 0;
   readWindowSize();
   setup = streams;
@@ -204,8 +218,9 @@ void giveTerminalBack() {
   // Out of the foreground the terminal belongs to another program (a shell at its prompt, an
   // editor): the stop that put the program there gave it back already, and what it would write
   // or set now would break that program's screen and line editing.
-  if (tcgetpgrp(theTerminal.fd) == getpgrp()) {
+  if (inForeground()) {
     struct sigaction stopOnOutput = setSignalAction(SIGTTOU, signalAction(SIG_IGN));
+    restoreSavedTitle();
     if (theTerminal.showsScreen) {
       writeFixed(fullScrollRegionKeepingCursor());
       if (theTerminal.hidesCursor) writeFixed(visibleCursor());
@@ -218,6 +233,25 @@ void giveTerminalBack() {
   }
   theTerminal.rawMode = false;
   theTerminal.givenBack = true;
+}
+
+// A stop between the note and the write would give back a title not yet saved, and the write
+// would then save the program's own title over it.
+void writeTerminalSavingTitle(std::string_view bytes) {
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  for (int stop : signalsWithRole(SignalRole::stop)) sigaddset(&stops, stop);
+  sigprocmask(SIG_BLOCK, &stops, &before);
+  titleOnStack = 1;
+  writeTerminal(bytes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool titleSaved() { return titleOnStack != 0; }
+
+void giveTitleBack() {
+  if (theTerminal.fd >= 0 && inForeground()) restoreSavedTitle();
 }
 
 void writeStandardOutput(std::string_view bytes) {

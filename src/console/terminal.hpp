@@ -75,12 +75,27 @@ void checkProgramEnd();
 void readWindowSize();
 
 // Gives the terminal back as the program found it: its start settings, a visible cursor in its
-// default shape and the full scroll region. Only while the program is in the terminal's
-// foreground process group (tcgetpgrp; a failure of it counts as not): otherwise another program
-// has the terminal, and nothing is written or set. Async-signal-safe: the crash and stop handlers
-// use it as the end does. A terminal that is not drawn on gets its settings only, one that takes
-// no cursor shape no shape, and one that cannot hide its cursor no DECTCEM.
+// default shape, the full scroll region and the window title that the program saved. Only while
+// the program is in the terminal's foreground process group (tcgetpgrp; a failure of it counts as
+// not): otherwise another program has the terminal, and nothing is written or set.
+// Async-signal-safe: the crash and stop handlers use it as the end does. A terminal that is not
+// drawn on gets its settings only, one that takes no cursor shape no shape, and one that cannot
+// hide its cursor no DECTCEM.
 void giveTerminalBack();
+
+// Writes bytes that save the window title on the terminal's title stack (and go on to set a title
+// of the program's), with the stop signals held back meanwhile, and notes the title saved: from
+// now on the terminal's title is restored whenever the terminal is given back, or the title alone
+// (giveTitleBack), once per save.
+void writeTerminalSavingTitle(std::string_view bytes);
+
+// Whether the program's save of the window title waits on the terminal's stack to be restored.
+bool titleSaved();
+
+// The window title that the program saved, restored from the terminal's stack (as
+// giveTerminalBack does it), while the program is in the terminal's foreground process group:
+// before a command gets the terminal, and at the end.
+void giveTitleBack();
 
 // Appends bytes to standard output (buffered), and writes out what is buffered.
 void writeStandardOutput(std::string_view bytes);

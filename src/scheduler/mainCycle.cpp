@@ -19,6 +19,7 @@
 #include "console/redirectedOutput.hpp"
 #include "console/renderer.hpp"
 #include "console/textScreen.hpp"
+#include "console/windowTitle.hpp"
 #include "scheduler/occurrence.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "scheduler/setupDialog.hpp"
@@ -141,6 +142,7 @@ void rovingClock() {
         clearScreen();
         moveCursor(row, column);
         clockText = timeOfDayText();
+        showTimeLeftInTitle(schedule.eventTime, schedule.programName, clockText);
         // The event runs once per occurrence: at the first place whose clock text equals the
         // event time, or late, with TARNWICK_CATCH_UP, when no place read it (a step, a stop).
         PlaceCall call =

@@ -86,14 +86,16 @@ CommandEnd commandEnd;
 constexpr std::size_t handBackLimit = 1 << 20;
 
 // The terminal belongs to the interpreter while this lives: the screen drawn with the cursor shown
-// where the interpreter's output will begin, the terminal in its start settings, and Ctrl+C and
-// Ctrl+\ left to the interpreter, as system(3) does. The end takes everything back, whether the
+// where the interpreter's output will begin, the terminal in its start settings with its own
+// window title, and Ctrl+C and Ctrl+\ left to the interpreter, as system(3) does. The end takes
+// everything back (the next frame saves the title and sets the program's again), whether the
 // interpreter ran or not.
 struct TerminalHandOver {
   TerminalHandOver() {
     showCursor();
     renderFrame();
     flushStandardOutput();
+    giveTitleBack();
     leaveRawMode();
     ignoreInterrupts(true);
   }

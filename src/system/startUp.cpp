@@ -20,6 +20,7 @@
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "console/timeZone.hpp"
+#include "console/windowTitle.hpp"
 #include "system/catchUp.hpp"
 #include "system/drives.hpp"
 #include "system/pace.hpp"
@@ -87,8 +88,10 @@ void keyPrompt() {
 
 }  // namespace
 
-// What is wrong goes to standard error last, so that it stands below what the screen left.
+// What is wrong goes to standard error last, so that it stands below what the screen left. The
+// window title is the terminal's own again before the report and the key prompt.
 int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
+  endWindowTitle();
   std::string shown = endReportText(end);
   if (!shown.empty()) writeConsoleDirect(shown);
   try {
@@ -124,6 +127,7 @@ int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
     startTimeZone();
     startCatchUp();
     startNotification();
+    startWindowTitle();
     startDrives();
     provideComspec();
     startConsole();

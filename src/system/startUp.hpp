@@ -3,9 +3,9 @@
 #include "base/programEnd.hpp"
 
 // Sets the platform up (signals, the record of runs, the clock's pace and catch-up, the
-// notifications, drives, the command interpreter, the console), runs the program's main sequence
-// and ends the program as the sequence ended it: `closeChannels` closes the files that the program
-// holds. Gives the exit code.
+// notifications and the window title, drives, the command interpreter, the console), runs the
+// program's main sequence and ends the program as the sequence ended it: `closeChannels` closes the
+// files that the program holds. Gives the exit code.
 int runProgram(void (*mainSequence)(), void (*closeChannels)());
 
 // The end sequence of an end that was raised: what the end shows (the report, "*Break*"), every

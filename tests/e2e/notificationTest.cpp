@@ -133,8 +133,8 @@ TEST(Notification, TheLaunchAndAFailedEndEachSendOneAroundTheCommandsRun) {
 }
 
 // The command holds ESC, BEL, ST, ';' and the bytes 0x80 to 0x9F (among them the C1 forms of
-// OSC and ST): the terminal sees the two notifications and nothing else, and each text is
-// printable UTF-8 with the PC's letters in place of those bytes.
+// OSC and ST): the terminal sees the two notifications and nothing else, no title changed, and
+// each text is printable UTF-8 with the PC's letters in place of those bytes.
 TEST(Notification, NoByteOfTheScheduleReachesTheTerminalAsASequence) {
   std::string command = ": \"\033]2;pwned\a\033\\;";
   for (int code = 0x80; code <= 0x9F; ++code) command += static_cast<char>(code);
@@ -147,6 +147,7 @@ TEST(Notification, NoByteOfTheScheduleReachesTheTerminalAsASequence) {
 
     const std::vector<std::string>& notices = program.otherCommands();
     ASSERT_EQ(notices.size(), 2u) << joined(notices);
+    EXPECT_EQ(program.title(), "") << "no title came of the command's text";
     std::string start = std::string(kind) == "osc9" ? "9;" : "777;notify;Tarnwick;";
     for (const std::string& notice : notices) {
       ASSERT_EQ(notice.rfind(start + "Tarnwick: 12:00:00 ", 0), 0u) << notice;

@@ -98,6 +98,8 @@ std::vector<StartEnvironment> failuresAnywhere(const Scene& scene) {
                         "; TARNWICK_DRIVE_Z=" + base + "/plainZ)"),
       withVariables("a notification of no known kind", {{"TARNWICK_NOTIFY", "bell"}},
                     "TARNWICK_NOTIFY=bell: not osc9, osc777 or empty"),
+      withVariables("a title setting other than 1", {{"TARNWICK_TITLE", "yes"}},
+                    "TARNWICK_TITLE=yes: not 1 or empty"),
   };
   StartEnvironment onNoDrive = withVariables(
       "the start directory lies on no drive", {},

@@ -35,6 +35,28 @@ struct ScreenEvents {
     auto& emulated = *static_cast<EmulatedScreen*>(user);
     if (property == VTERM_PROP_CURSORVISIBLE) emulated.visible = value->boolean != 0;
     if (property == VTERM_PROP_CURSORSHAPE) emulated.shape = value->number;
+    if (property == VTERM_PROP_TITLE) emulated.windowTitle = value->string;
+    return 1;
+  }
+
+  // XTWINOPS 22 and 23 with 0 (both titles) or 2 (the window's), which libvterm leaves to us.
+  static int unknownCsi(const char* leader, const long arguments[], int count,
+                        const char* intermediates, char command, void* user) {
+    auto& emulated = *static_cast<EmulatedScreen*>(user);
+    if (command != 't' || leader != nullptr || intermediates != nullptr || count < 1) return 0;
+    long operation = CSI_ARG(arguments[0]);
+    long which = count < 2 || CSI_ARG_IS_MISSING(arguments[1]) ? 0 : CSI_ARG(arguments[1]);
+    if (which != 0 && which != 2) return 0;
+    if (operation == 22) {
+      emulated.titleStack.push_back(emulated.windowTitle);
+    } else if (operation == 23) {
+      if (!emulated.titleStack.empty()) {
+        emulated.windowTitle = emulated.titleStack.back();
+        emulated.titleStack.pop_back();
+      }
+    } else {
+      return 0;
+    }
     return 1;
   }
 
@@ -66,7 +88,7 @@ const VTermParserCallbacks unknownSequences = {
     .text = nullptr,
     .control = nullptr,
     .escape = nullptr,
-    .csi = nullptr,
+    .csi = ScreenEvents::unknownCsi,
     .osc = ScreenEvents::unknownOsc,
     .dcs = nullptr,
     .resize = nullptr,

@@ -56,6 +56,11 @@ class EmulatedScreen {
   const int& cursorShape() const { return shape; }
   int bells() const { return bellCount; }
 
+  // The window title as OSC 0 and OSC 2 set it, and the stack on which XTWINOPS 22 saves it and
+  // from which 23 restores the last one saved, as xterm keeps them (a restore from an empty stack
+  // does nothing).
+  const std::string& title() const { return windowTitle; }
+  std::size_t titleStackDepth() const { return titleStack.size(); }
   // The operating system commands that the emulator does not act on itself, each without its ESC ]
   // and its end, in order: desktop notifications ("9;text", "777;notify;title;text").
   const std::vector<std::string>& otherCommands() const { return commands; }
@@ -73,6 +78,8 @@ class EmulatedScreen {
   int shape = 1;
   int bellCount = 0;
   std::vector<bool> changedRows;
+  std::string windowTitle;
+  std::vector<std::string> titleStack;
   std::vector<std::string> commands;
 };
 

@@ -28,8 +28,10 @@ void closeOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); 
 
 }  // namespace
 
-PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns)
+PtyProgram::PtyProgram(const ProgramSetup& setup, int rows, int columns,
+                       std::string_view shownBefore)
     : emulated(rows, columns, true) {
+  emulated.feed(shownBefore);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);

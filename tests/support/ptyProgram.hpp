@@ -19,10 +19,12 @@
 // session, with standard input, output and error on it. Everything it writes goes into a libvterm
 // screen; the answers the emulator gives (cursor position reports, device attributes) go back to
 // the program. Output is taken in whenever the test waits. The program and everything it started
-// are killed in the destructor, also when an assertion has failed.
+// are killed in the destructor, also when an assertion has failed. `shownBefore` is what the
+// terminal took in before the program started (a title that a shell set, say).
 class PtyProgram {
  public:
-  explicit PtyProgram(const ProgramSetup& setup, int rows = 25, int columns = 80);
+  explicit PtyProgram(const ProgramSetup& setup, int rows = 25, int columns = 80,
+                      std::string_view shownBefore = {});
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -43,7 +45,10 @@ class PtyProgram {
   const std::string& output() const { return received; }
   std::size_t bytesReceived() const { return receivedCount; }
   int bells() const { return emulated.bells(); }
-  // The notifications that reached the terminal (see EmulatedScreen).
+  // The window title, its stack, and the notifications that reached the terminal (see
+  // EmulatedScreen).
+  const std::string& title() const { return emulated.title(); }
+  std::size_t titleStackDepth() const { return emulated.titleStackDepth(); }
   const std::vector<std::string>& otherCommands() const { return emulated.otherCommands(); }
 
   // Input to the program, as typed: raw bytes (see terminalKeys.hpp for named keys).

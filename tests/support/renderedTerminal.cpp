@@ -5,9 +5,9 @@
 #include "base/cp437.hpp"
 #include "console/terminal.hpp"
 
-RenderedTerminal::RenderedTerminal(int rows, int columns)
+RenderedTerminal::RenderedTerminal(int rows, int columns, const TerminalType& type)
     : pty(openRawPty(rows, columns)), emulated(rows, columns) {
-  startTerminal(pty.slave, consoleSetup());
+  startTerminal(pty.slave, consoleSetup(), type);
 }
 
 RenderedTerminal::~RenderedTerminal() {

@@ -2,13 +2,15 @@
 #include <string>
 #include <utility>
 
+#include "console/terminalType.hpp"
 #include "support/emulatedScreen.hpp"
 
-// A terminal of the test's own for the renderer: a pseudo-terminal of the given size, made the
-// program's terminal while this lives, whose output the test takes into a libvterm screen.
+// A terminal of the test's own for the renderer: a pseudo-terminal of the given size and type,
+// made the program's terminal while this lives, whose output the test takes into a libvterm
+// screen.
 class RenderedTerminal {
  public:
-  RenderedTerminal(int rows, int columns);
+  RenderedTerminal(int rows, int columns, const TerminalType& type = {});
   ~RenderedTerminal();
   RenderedTerminal(const RenderedTerminal&) = delete;
   RenderedTerminal& operator=(const RenderedTerminal&) = delete;

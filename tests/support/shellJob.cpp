@@ -38,7 +38,8 @@ bool isJobOf(pid_t pid, pid_t shell) {
   return state != 0 && state != 'Z' && parent == shell && group == pid;
 }
 
-ShellJob::ShellJob(const ProgramSetup& timerSetup) : program(jobSetup(timerSetup)) {}
+ShellJob::ShellJob(const ProgramSetup& timerSetup, std::string_view shownBefore)
+    : program(jobSetup(timerSetup), 25, 80, shownBefore) {}
 
 ShellJob::~ShellJob() {
   if (timer > 0 && isJobOf(timer, program.pid())) kill(-timer, SIGKILL);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
+#include <string_view>
 
 #include "support/programSetup.hpp"
 #include "support/ptyProgram.hpp"
@@ -13,10 +14,11 @@ bool isJobOf(pid_t pid, pid_t shell);
 
 // The timer run as a job of a shell with job control, as a user runs it: the shell's `fg`, after
 // a line typed at its `read`, continues the timer once a stop has given the shell its terminal
-// back. The timer has a process group of its own, which this kills at the end.
+// back. The timer has a process group of its own, which this kills at the end. `shownBefore` is
+// what the terminal took in before the shell started (see PtyProgram).
 class ShellJob {
  public:
-  explicit ShellJob(const ProgramSetup& timerSetup);
+  explicit ShellJob(const ProgramSetup& timerSetup, std::string_view shownBefore = {});
   ~ShellJob();
   ShellJob(const ShellJob&) = delete;
   ShellJob& operator=(const ShellJob&) = delete;
