@@ -35,9 +35,6 @@
 
 namespace {
 
-// The longest command text that the interpreter's command line can carry.
-constexpr std::size_t maxCommandLength = 124;
-
 // The interpreter.
 
 constexpr int driveZ = 'Z' - 'A';
@@ -120,6 +117,7 @@ struct InterpreterFile {
   std::string path;
   int fd = -1;
   struct stat status {};
+  FileTrust trust = FileTrust::trusted;
   InterpreterFile() = default;
   ~InterpreterFile() {
     if (fd >= 0) close(fd);
@@ -141,11 +139,11 @@ int openInterpreterFile(const Text& interpreter, InterpreterFile& file) {
   file.fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
   if (file.fd < 0 || fstat(file.fd, &file.status) != 0) return errno;
   try {
-    if (trustOfFile(file.fd, file.path) != FileTrust::trusted) return EACCES;
+    file.trust = trustOfFile(file.fd, file.path);
   } catch (const RuntimeError&) {
     return EACCES;  // its status or its folder's cannot be read: not to be trusted
   }
-  return 0;
+  return file.trust == FileTrust::trusted ? 0 : EACCES;
 }
 
 bool hasFileCapabilities(const std::string& path) {
@@ -256,19 +254,47 @@ int runInterpreter(const InterpreterFile& file, const Text& commandLine,
   return failure;
 }
 
-// Runs the command line: a line that the project's own interpreter would give to the shell as
-// that shell, every other through the interpreter. Either way the interpreter file must be one
-// that could be started. The errno of a failed start, else 0.
+// How the command line is to start: the interpreter file found and checked, and whether the line
+// goes straight to the shell, as the project's own interpreter would give it to the shell. Either
+// way the interpreter file must be one that could be started. The errno of a file that cannot
+// be, else 0.
+int chooseStart(const Text& interpreter, const Text& command, InterpreterFile& file,
+                bool& straightToShell) {
+  straightToShell = false;
+  if (int failure = openInterpreterFile(interpreter, file)) return failure;
+  straightToShell =
+      interpreterCommandOf(command).kind == CommandKind::hostCommand && isOwnPlainInterpreter(file);
+  return straightToShell ? interpreterStartFailure(file) : 0;
+}
+
+// Runs the command line as chooseStart decides. The errno of a failed start, else 0.
 int runThroughInterpreter(const Text& interpreter, const Text& command, const Text& tail,
                           const CommandNotes& notes) {
   InterpreterFile file;
-  if (int failure = openInterpreterFile(interpreter, file)) return failure;
-  if (interpreterCommandOf(command).kind == CommandKind::hostCommand &&
-      isOwnPlainInterpreter(file)) {
-    if (int failure = interpreterStartFailure(file)) return failure;
-    return runShellLine(command, notes);
-  }
+  bool straightToShell = false;
+  if (int failure = chooseStart(interpreter, command, file, straightToShell)) return failure;
+  if (straightToShell) return runShellLine(command, notes);
   return runInterpreter(file, commandLineOf(tail), notes);
+}
+
+// Why the host would not start the interpreter file as a program (not run here: started, it is
+// found out only by the start): it is no plain file, not executable for the user, or neither a
+// compiled program nor a script.
+int programStartFailure(const InterpreterFile& file) {
+  if (S_ISDIR(file.status.st_mode)) return EISDIR;
+  if (!S_ISREG(file.status.st_mode)) return EACCES;
+  if (int failure = interpreterStartFailure(file)) return failure;
+  int readable = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (readable < 0) return 0;  // a program may be executable and not readable
+  char magic[4] = {};
+  ssize_t got = read(readable, magic, sizeof magic);
+  close(readable);
+  bool program = got == 4 && std::memcmp(magic,
+                                         "\x7f"
+                                         "ELF",
+                                         4) == 0;
+  bool script = got >= 2 && magic[0] == '#' && magic[1] == '!';
+  return program || script ? 0 : ENOEXEC;
 }
 
 }  // namespace
@@ -296,9 +322,20 @@ void runCommand(const Text& command, const CommandNotes& notes, CallSite site) {
 
 const CommandEnd& lastCommandEnd() { return commandEnd; }
 
+CommandStart commandStartOf(const Text& command) {
+  CommandStart start;
+  start.interpreter = interpreterPath();
+  InterpreterFile file;
+  start.failure = chooseStart(start.interpreter, command, file, start.straightToShell);
+  start.hostPath = file.path;
+  start.trust = file.trust;
+  if (start.failure == 0 && !start.straightToShell) start.failure = programStartFailure(file);
+  return start;
+}
+
 Text commandTail(const Text& command, CallSite site) {
   return serviceCall(site, [&] {
-    if (command.size() > maxCommandLength) throwError(illegalFunctionCall);
+    if (command.size() > longestCommand) throwError(illegalFunctionCall);
     Text tail;
     if (command.empty()) {
       tail.push_back('\0');

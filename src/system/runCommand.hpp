@@ -2,9 +2,11 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
+#include "system/fileTrust.hpp"
 
 // How the interpreter of a command ended: its wait status (the shell's exit status or the signal
 // that ended it, as the interpreter becomes the shell) and how long it ran.
@@ -38,12 +40,28 @@ void runCommand(const Text& command, const CommandNotes& notes = {},
 // How the interpreter of the last runCommand that returned ended.
 const CommandEnd& lastCommandEnd();
 
+// How runCommand would start a command now, found as it finds it and with nothing started: the
+// interpreter that COMSPEC names, on the drives as they stand, and its host file (empty when the
+// name leads to none); why that file cannot be started, an errno (EACCES, with `trust`, for one
+// that the user does not control), or 0; and whether the line goes straight to /bin/sh -c.
+struct CommandStart {
+  Text interpreter;
+  std::string hostPath;
+  int failure = 0;
+  FileTrust trust = FileTrust::trusted;
+  bool straightToShell = false;
+};
+CommandStart commandStartOf(const Text& command);
+
 // Puts a COMSPEC that names the project's interpreter on drive Z: into the environment when the
 // environment has none (at start, as a DOS boot would). That interpreter must be there to start
 // then: a start-up failure otherwise, naming its host path and the cause. A COMSPEC that the
 // environment has is left as it is; only a command's start finds out whether it works. Either way
 // the project's interpreter, when it is there, is noted by its file for runCommand to know.
 void provideComspec();
+
+// The longest command text that the interpreter's command line can carry.
+inline constexpr std::size_t longestCommand = 124;
 
 // The command line handed to the interpreter, in DOS's command-tail form: a count byte, "/C ", the
 // command text byte for byte, CR. An empty command gives the count 0 and CR alone. A command text

@@ -13,6 +13,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +111,13 @@ class ShellLine : public ::testing::Test {
     return outcome;
   }
 
+  // How a run would start the command with COMSPEC as given, read without running it.
+  CommandStart startOf(const Text& command, const std::string& comspec) {
+    comspecVariable.set(comspec);
+    setDrives(start);
+    return commandStartOf(command);
+  }
+
   static void expectSameTable(const DriveTable& one, const DriveTable& other) {
     EXPECT_EQ(one.hostRoot, other.hostRoot);
     EXPECT_EQ(one.currentDirectory, other.currentDirectory);
@@ -175,7 +184,50 @@ TEST_F(ShellLine, EveryLineEndsAlikeThroughTheOwnInterpreterAndThroughACopy) {
     EXPECT_EQ(own.waitStatus, row.waitStatus);
     EXPECT_TRUE(copy.interpreterStarted);
     EXPECT_EQ(own.interpreterStarted, !row.forTheShell) << own.output;
+    // Read ahead, the start is the one that the run made.
+    EXPECT_EQ(startOf(row.command, ownComspec).straightToShell, row.forTheShell);
+    EXPECT_FALSE(startOf(row.command, copyComspec).straightToShell);
   }
+}
+
+// Read ahead without a run: why the file that COMSPEC names could not start, in the order in
+// which the run would find it out.
+TEST_F(ShellLine, ALookAheadNamesWhyTheInterpreterFileCannotStart) {
+  auto write = [&](const std::string& name, const std::string& bytes, mode_t mode) {
+    writeFileBytes(folder / name, bytes);
+    chmod((folder / name).c_str(), mode);
+  };
+  write("TEXT.EXE", "echo not a program\n", 0755);
+  write("SCRIPT.EXE", "#!/bin/sh\necho a script\n", 0755);
+  write("PLAIN.EXE", "#!/bin/sh\n", 0644);
+  write("SHARED.EXE", "#!/bin/sh\n", 0757);
+  fs::create_directories(folder / "FOLDER.EXE");
+  struct Case {
+    const char* comspec;
+    int failure;
+    FileTrust trust;
+  };
+  const Case cases[] = {
+      {"C:\\SCRIPT.EXE", 0, FileTrust::trusted},
+      {copyComspec, 0, FileTrust::trusted},
+      {"C:\\NONE.EXE", ENOENT, FileTrust::trusted},
+      {"Q:\\NONE.EXE", ENOENT, FileTrust::trusted},  // an unmapped drive
+      {"C:\\TEXT.EXE", ENOEXEC, FileTrust::trusted},
+      {"C:\\PLAIN.EXE", EACCES, FileTrust::trusted},
+      {"C:\\SHARED.EXE", EACCES, FileTrust::writableByOthers},
+      {"C:\\FOLDER.EXE", EISDIR, FileTrust::trusted},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.comspec);
+    CommandStart found = startOf("echo hi", row.comspec);
+    EXPECT_EQ(found.interpreter, row.comspec);
+    EXPECT_EQ(found.failure, row.failure) << std::strerror(found.failure);
+    EXPECT_EQ(found.trust, row.trust);
+    EXPECT_FALSE(found.straightToShell);
+  }
+  // The run fails where the look ahead saw a failure: error 5.
+  EXPECT_EQ(run("echo hi", "C:\\TEXT.EXE").error, 5);
+  EXPECT_EQ(run("echo hi", "C:\\SCRIPT.EXE").output, "a script\n");
 }
 
 TEST_F(ShellLine, ACurrentDirectoryThatIsGoneIsTheInterpretersInvalidDirectory) {
@@ -292,6 +344,7 @@ TEST_F(ShellLine, ASetIdOrCapableOwnInterpreterIsStartedItself) {
     chmod(own.c_str(), 04755);
     provideComspec();
     EXPECT_TRUE(run("echo set-id", ownComspec).interpreterStarted);
+    EXPECT_FALSE(startOf("echo set-id", ownComspec).straightToShell);
     chmod(own.c_str(), 0755);
   }
   {
