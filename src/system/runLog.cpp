@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.hpp"
 #include "base/signals.hpp"
+#include "system/dosNames.hpp"
 #include "system/drives.hpp"
 #include "system/fileTrust.hpp"
 
@@ -136,14 +139,25 @@ int openForAppending(const std::string& path) {
   return -1;
 }
 
+std::string linkRefusal(const std::string& link) {
+  return link + ": a link of another user (not followed)";
+}
+
+// Why the rules refuse an existing record file, empty when they take it. The record tells what
+// the user's commands are: only the user may read and change it.
+std::string refusalByRules(const struct stat& status, const std::string& path) {
+  if (status.st_uid != getuid()) return "owned by another user (name a file of your own)";
+  if (writableByOthers(status)) return "writable by other users (chmod go-w " + path + ")";
+  return {};
+}
+
 }  // namespace
 
 int openRunLog(const std::string& path) {
   lastRefusal.clear();
   // Every link on the way, folders included, must be the user's or root's.
   LinkWalk walk = walkOwnLinks(path);
-  if (!walk.refusedLink.empty())
-    return refuse(-1, ELOOP, walk.refusedLink + ": a link of another user (not followed)");
+  if (!walk.refusedLink.empty()) return refuse(-1, ELOOP, linkRefusal(walk.refusedLink));
   int fd = openForAppending(walk.path);
   if (fd == -1) return -1;
   struct stat status {};
@@ -152,12 +166,29 @@ int openRunLog(const std::string& path) {
     errno = EINVAL;
     return -1;
   }
-  // The record tells what the user's commands are: only the user may read and change it.
-  if (status.st_uid != getuid())
-    return refuse(fd, EACCES, "owned by another user (name a file of your own)");
-  if (writableByOthers(status))
-    return refuse(fd, EACCES, "writable by other users (chmod go-w " + walk.path + ")");
+  if (std::string why = refusalByRules(status, walk.path); !why.empty())
+    return refuse(fd, EACCES, why);
   return fd;
+}
+
+int lookAtRunLog(const std::string& path) {
+  lastRefusal.clear();
+  LinkWalk walk = walkOwnLinks(path);
+  if (!walk.refusedLink.empty()) return refuse(-1, ELOOP, linkRefusal(walk.refusedLink));
+  struct stat status {};
+  if (stat(walk.path.c_str(), &status) != 0) {
+    if (errno != ENOENT) return -1;
+    // Missing: the start makes it, if its folder is there and takes a new file.
+    std::string folder = hostFolderOf(walk.path);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -1;
+  }
+  // In the order in which the start's open and its look at the file would refuse it.
+  if (S_ISDIR(status.st_mode)) return refuse(-1, EISDIR, {});
+  if (faccessat(AT_FDCWD, walk.path.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+  if (!S_ISREG(status.st_mode)) return refuse(-1, EINVAL, {});
+  if (std::string why = refusalByRules(status, walk.path); !why.empty())
+    return refuse(-1, EACCES, why);
+  return 0;
 }
 
 std::string runLogFailureCause(int error) {
@@ -167,16 +198,33 @@ std::string runLogFailureCause(int error) {
   return std::strerror(error);
 }
 
+namespace {
+
+// The value of TARNWICK_LOG; null when it is unset or empty, and nothing is recorded.
+const char* runLogSetting() {
+  const char* path = std::getenv(logVariable);
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+[[noreturn]] void refuseRunLog(const char* path) {
+  startUpFailure(std::string(logVariable) + "=" + path + ": " + runLogFailureCause(errno));
+}
+
+}  // namespace
+
 void startRunLog() {
   if (runLog.fd != -1) close(runLog.fd);
   runLog = RunLog{};
-  const char* path = std::getenv(logVariable);
-  if (path == nullptr || *path == '\0') return;
+  const char* path = runLogSetting();
+  if (path == nullptr) return;
   int fd = openRunLog(path);
-  if (fd == -1) {
-    startUpFailure(std::string(logVariable) + "=" + path + ": " + runLogFailureCause(errno));
-  }
+  if (fd == -1) refuseRunLog(path);
   runLog = RunLog{path, fd, 0, false};
+}
+
+void checkRunLogSetting() {
+  const char* path = runLogSetting();
+  if (path != nullptr && lookAtRunLog(path) == -1) refuseRunLog(path);
 }
 
 std::string recordTime(timespec instant) {
@@ -249,3 +297,79 @@ void logProgramEnd(const ProgramEnd& end) {
 }
 
 unsigned lostRecords() { return runLog.lost; }
+
+namespace {
+
+// The whole file at a path whose links are followed already, as a plain file, without a wait.
+// Its errno when it cannot be read.
+int readWholeFile(const std::string& path, std::string& bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return errno == ENXIO ? EINVAL : errno;
+  struct stat status {};
+  int failure = fstat(fd, &status) != 0   ? errno
+                : S_ISDIR(status.st_mode) ? EISDIR
+                : S_ISREG(status.st_mode) ? 0
+                                          : EINVAL;
+  char buffer[65536];
+  while (failure == 0) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failure = errno;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return failure;
+}
+
+// A field of a record read back, or the value it has when it is missing or of another type.
+template <class Value>
+Value fieldOf(const Record& record, const char* name, Value missing) {
+  auto found = record.find(name);
+  if (found == record.end()) return missing;
+  if constexpr (std::is_same_v<Value, std::string>) {
+    return found->is_string() ? found->get<std::string>() : missing;
+  } else {
+    return found->is_number_integer() ? found->get<Value>() : missing;
+  }
+}
+
+// Takes one line into the last run: a launch begins a new one, the first command_end after it
+// (with its exit status or signal) ends it. Anything that is not a record of the two is passed
+// over.
+void takeRecordLine(std::string_view line, std::optional<RecordedRun>& lastRun) {
+  Record record = Record::parse(line, nullptr, false);
+  if (!record.is_object()) return;
+  std::string what = fieldOf(record, "record", std::string());
+  if (what == "launch") {
+    lastRun = RecordedRun{fieldOf(record, "time", std::string()), false, 0, 0};
+    return;
+  }
+  if (what != "command_end" || !lastRun || lastRun->ended) return;
+  int exitStatus = fieldOf(record, "exit_status", -1);
+  int signal = fieldOf(record, "signal", 0);
+  if (exitStatus < 0 && signal <= 0) return;
+  *lastRun = RecordedRun{lastRun->launchTime, true, exitStatus < 0 ? 0 : exitStatus, signal};
+}
+
+}  // namespace
+
+RecordedRuns recordedRuns() {
+  RecordedRuns runs;
+  const char* path = runLogSetting();
+  if (path == nullptr) return runs;
+  runs.named = true;
+  LinkWalk walk = walkOwnLinks(path);
+  std::string bytes;
+  runs.failure = !walk.refusedLink.empty() ? ELOOP : readWholeFile(walk.path, bytes);
+  std::optional<RecordedRun> lastRun;
+  std::size_t start = 0;
+  while (runs.failure == 0 && start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    takeRecordLine(std::string_view(bytes).substr(start, end - start), lastRun);
+    start = end + 1;
+  }
+  runs.lastRun = lastRun;
+  return runs;
+}

@@ -25,6 +25,10 @@
 // when the variable is unset or empty.
 void startRunLog();
 
+// Looks at the file that TARNWICK_LOG names as startRunLog would open it (see lookAtRunLog),
+// with the same start-up failure, and leaves it as it is.
+void checkRunLogSetting();
+
 // Opens a record file for appending, closed in every command: a regular file only, never waiting
 // on a FIFO or a device; an existing one must be the user's and not writable by others (by its
 // group only when that is the user's private group), and every link on its path, folders
@@ -33,9 +37,34 @@ void startRunLog();
 // rules refuse, EINVAL for one that is no regular file, else the host's.
 int openRunLog(const std::string& path);
 
-// What a start-up failure says of the last openRunLog that failed with `error`: why the rules
-// refused the file, or the host's failure.
+// Whether openRunLog would take the file, without opening it for writing or making it: 0, or -1
+// with errno set as openRunLog would set it. A missing file is taken when its folder lets the
+// user make one there.
+int lookAtRunLog(const std::string& path);
+
+// What a start-up failure says of the last openRunLog or lookAtRunLog that failed with `error`:
+// why the rules refused the file, or the host's failure.
 std::string runLogFailureCause(int error);
+
+// The last launch that the file of TARNWICK_LOG records, and the end of its command when a
+// command_end record follows it.
+struct RecordedRun {
+  std::string launchTime;  // the launch record's "time"
+  bool ended = false;
+  int exitStatus = 0;  // of the command that ended
+  int signal = 0;      // the signal that ended it; 0 when it exited
+};
+
+// What the record of runs holds: whether TARNWICK_LOG names a file, why that file cannot be read
+// (an errno; ENOENT for one not made yet), and its last run. The file is read through the user's
+// and root's links only and never waited on; a line that is no whole record (cut short by a
+// failed write, or foreign) is passed over.
+struct RecordedRuns {
+  bool named = false;
+  int failure = 0;
+  std::optional<RecordedRun> lastRun;
+};
+RecordedRuns recordedRuns();
 
 // The local date and time of an instant as the records give it: "2026-10-25T02:30:00.012+02:00".
 std::string recordTime(timespec instant);

@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/scopedVariable.hpp"
@@ -174,4 +176,175 @@ TEST(RunLog, RefusesAnotherUsersFileOneThatOthersMayWriteAndTheirFolderLinks) {
   close(fd);
   EXPECT_EQ(openRunLog(folder / "missing/x.log"), -1);
   EXPECT_EQ(runLogFailureCause(errno), "No such file or directory");
+}
+
+namespace {
+
+// What openRunLog or lookAtRunLog makes of a path: "taken", or the start-up failure's cause.
+std::string verdictOf(int result) {
+  if (result == -1) return runLogFailureCause(errno);
+  if (result > 0) close(result);
+  return "taken";
+}
+
+// The names in a folder and the bytes of its files, to see that nothing changed.
+std::string folderState(const std::string& folder) {
+  std::string state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    state += entry.path().string() + "\n";
+    if (entry.is_regular_file()) state += readFileBytes(entry.path()) + "\n";
+  }
+  return state;
+}
+
+}  // namespace
+
+// A look at the record file, as a check of the settings makes it, says what the start's open
+// would say of the same file, and leaves the folder as it was: nothing is made or opened for
+// writing, and no FIFO is waited on.
+TEST(RunLog, ALookAtTheFileGivesTheStartsVerdictAndChangesNothing) {
+  ScratchFolder folder;
+  writeFileBytes(folder / "own.log", "kept\n");
+  chmod((folder / "own.log").c_str(), 0600);
+  writeFileBytes(folder / "open.log", "kept\n");
+  chmod((folder / "open.log").c_str(), 0646);
+  std::filesystem::create_directory(folder / "folder.log");
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((folder / "own.log").c_str(), (folder / "link.log").c_str()), 0);
+  bool root = geteuid() == 0;
+  if (root) {
+    writeFileBytes(folder / "theirs.log", "kept\n");
+    ASSERT_EQ(chown((folder / "theirs.log").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(symlink((folder / "own.log").c_str(), (folder / "their-link.log").c_str()), 0);
+    ASSERT_EQ(lchown((folder / "their-link.log").c_str(), 4242, 4242), 0);
+  }
+  struct Case {
+    std::string path;
+    std::string verdict;
+    bool rootOnly = false;
+  };
+  const Case cases[] = {
+      {folder / "own.log", "taken"},
+      {folder / "link.log", "taken"},
+      {folder / "new.log", "taken"},
+      {folder / "missing/x.log", "No such file or directory"},
+      {folder / "own.log/x.log", "Not a directory"},
+      {folder / "open.log", "writable by other users (chmod go-w " + (folder / "open.log") + ")"},
+      {folder / "folder.log", "Is a directory"},
+      {folder / "fifo", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {folder / "theirs.log", "owned by another user (name a file of your own)", true},
+      {folder / "their-link.log",
+       (folder / "their-link.log") + ": a link of another user (not followed)", true},
+  };
+  for (const Case& row : cases) {
+    if (row.rootOnly && !root) continue;
+    SCOPED_TRACE(row.path);
+    std::string before = folderState(folder.path);
+    EXPECT_EQ(verdictOf(lookAtRunLog(row.path)), row.verdict);
+    EXPECT_EQ(folderState(folder.path), before);
+    EXPECT_EQ(verdictOf(openRunLog(row.path)), row.verdict);
+    std::filesystem::remove(folder / "new.log");
+  }
+}
+
+TEST(RunLog, ALookAtAFileThatTheUserMayNotWriteGivesTheStartsVerdict) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of a user without write access needs root to make";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  writeFileBytes(folder / "read-only.log", "");
+  ASSERT_EQ(chown((folder / "read-only.log").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((folder / "read-only.log").c_str(), 0400), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit status: which verdict went otherwise (a bit each): the file, a new one in a folder
+    // that the user may not write.
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(64);
+    int failures = 0;
+    for (const std::string& path : {folder / "read-only.log", folder / "new.log"}) {
+      failures <<= 1;
+      std::string look = verdictOf(lookAtRunLog(path));
+      if (look != "Permission denied" || verdictOf(openRunLog(path)) != look) failures |= 1;
+    }
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the read-only file, 1: a new file";
+}
+
+// The last launch that the record holds and the end of its command, read past lines that a cut
+// write left half, lines of other programs, and records of other kinds.
+TEST(RunLog, TheLastRunIsTheLastLaunchWithTheCommandEndThatFollowsIt) {
+  const std::string launch =
+      R"({"record":"launch","time":"2027-03-01T12:00:00.004+00:00","event_time":"12:00:00"})";
+  const std::string laterLaunch = R"({"record":"launch","time":"2027-03-02T12:00:00.001+00:00"})";
+  const std::string exited = R"({"record":"command_end","exit_status":3,"duration_seconds":1.5})";
+  const std::string killed = R"({"record":"command_end","signal":9,"duration_seconds":0.1})";
+  const std::string end = R"({"record":"end","exit_status":0})";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<RecordedRun> lastRun;
+  };
+  const RecordedRun first{"2027-03-01T12:00:00.004+00:00", true, 3, 0};
+  const Case cases[] = {
+      {"an empty file", "", std::nullopt},
+      {"no launch", end + "\n" + exited + "\n", std::nullopt},
+      {"a launch and its end", launch + "\n" + exited + "\n" + end + "\n", first},
+      {"ended by a signal", launch + "\n" + killed + "\n",
+       RecordedRun{"2027-03-01T12:00:00.004+00:00", true, 0, 9}},
+      {"the last line without its line end", launch + "\n" + exited, first},
+      {"a later launch without an end yet", launch + "\n" + exited + "\n" + laterLaunch + "\n",
+       RecordedRun{"2027-03-02T12:00:00.001+00:00", false, 0, 0}},
+      {"only the first end after a launch counts", launch + "\n" + exited + "\n" + killed + "\n",
+       first},
+      {"half lines and foreign lines are passed over",
+       launch + "\n" + exited.substr(0, 20) + "\n" + "not json\n[1,2]\n" + R"({"record":7})" +
+           "\n" + R"({"record":"command_end","exit_status":"x"})" + "\n" +
+           laterLaunch.substr(0, 30),
+       RecordedRun{"2027-03-01T12:00:00.004+00:00", false, 0, 0}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    ScratchFolder folder;
+    writeFileBytes(folder / "runs.log", row.bytes);
+    ScopedVariable variable("TARNWICK_LOG", folder / "runs.log");
+    RecordedRuns runs = recordedRuns();
+    EXPECT_TRUE(runs.named);
+    EXPECT_EQ(runs.failure, 0);
+    ASSERT_EQ(runs.lastRun.has_value(), row.lastRun.has_value());
+    if (!row.lastRun) continue;
+    EXPECT_EQ(runs.lastRun->launchTime, row.lastRun->launchTime);
+    EXPECT_EQ(runs.lastRun->ended, row.lastRun->ended);
+    EXPECT_EQ(runs.lastRun->exitStatus, row.lastRun->exitStatus);
+    EXPECT_EQ(runs.lastRun->signal, row.lastRun->signal);
+  }
+}
+
+TEST(RunLog, ARecordThatCannotBeReadSaysWhyAndNoneIsNamedWithoutTheVariable) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::optional<std::string> variable;
+    bool named;
+    int failure;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, 0},
+      {"", false, 0},
+      {folder / "missing.log", true, ENOENT},
+      {folder.path, true, EISDIR},
+      {folder / "fifo", true, EINVAL},  // never waited on
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.variable.value_or("(unset)"));
+    ScopedVariable variable("TARNWICK_LOG", row.variable);
+    RecordedRuns runs = recordedRuns();
+    EXPECT_EQ(runs.named, row.named);
+    EXPECT_EQ(runs.failure, row.failure) << std::strerror(runs.failure);
+    EXPECT_FALSE(runs.lastRun);
+  }
 }
