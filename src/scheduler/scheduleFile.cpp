@@ -118,21 +118,23 @@ void refuseAnotherUsersLinkAtStart(const Text& name) {
   if (!walk.refusedLink.empty()) startUpFailure(linkRefusalText(walk.refusedLink));
 }
 
+void openReadingChannel(int channel, const Text& name, ReadLock lock) {
+  Channel& opened = closedChannel(channel);
+  std::string hostName = hostFileName(name);
+  FileIdentity identity = identityOf(hostName);
+  // A file that this program is writing is already locked by it against everyone else.
+  bool shared = lock == ReadLock::shared && !heldOpenFor(ChannelMode::writing, hostName, identity);
+  int file = openFileForReading(hostName, shared);
+  opened.mode = ChannelMode::reading;
+  opened.hostName = hostName;
+  opened.identity = identity;
+  opened.input.file = file;
+}
+
 }  // namespace
 
 void openForReading(int channel, const Text& name, CallSite site) {
-  serviceCall(site, [&] {
-    Channel& opened = closedChannel(channel);
-    std::string hostName = hostFileName(name);
-    FileIdentity identity = identityOf(hostName);
-    // A file that this program is writing is already locked by it against everyone else.
-    bool lock = !heldOpenFor(ChannelMode::writing, hostName, identity);
-    int file = openFileForReading(hostName, lock);
-    opened.mode = ChannelMode::reading;
-    opened.hostName = hostName;
-    opened.identity = identity;
-    opened.input.file = file;
-  });
+  serviceCall(site, [&] { openReadingChannel(channel, name, ReadLock::shared); });
 }
 
 void openForWriting(int channel, const Text& name, CallSite site) {
@@ -185,10 +187,11 @@ void closeAllChannels() {
   for (Channel& channel : channels) closeOne(channel);
 }
 
-void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, CallSite site) {
+void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule, ReadLock lock,
+                  CallSite site) {
   serviceCall(site, [&] {
     refuseAnotherUsersLinkAtStart(name);
-    openForReading(channel, name);
+    openReadingChannel(channel, name, lock);
     refuseUntrustedSchedule(channels[static_cast<std::size_t>(channel)]);
     schedule.eventTime = readTextValue(channel);
     schedule.programName = readTextValue(channel);

@@ -37,9 +37,14 @@ bool fileExists(const Text& name, CallSite site = CallSite::current());
 // Closes every open channel, as the program's end does.
 void closeAllChannels();
 
+// Whether a load takes the shared lock that keeps it apart from another program's save under
+// way (70 while one holds the file). A look at the schedule beside a running timer takes none:
+// a save replaces the file as a whole, so a read without the lock gets the old file or the new.
+enum class ReadLock { shared, none };
+
 // The load of the schedule: the file of that name opened for reading on the channel, its four
 // records read into the fields in file order, the channel closed. A file that the user does not
 // control (see trustOfFile), or one reached through another user's link, is refused: before the
 // screen is first used as a start-up failure that says why, after it with error 75.
 void loadSchedule(int channel, const Text& name, ScheduleRecord& schedule,
-                  CallSite site = CallSite::current());
+                  ReadLock lock = ReadLock::shared, CallSite site = CallSite::current());

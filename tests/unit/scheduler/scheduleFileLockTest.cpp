@@ -52,6 +52,19 @@ TEST_F(FileLocks, AWriterElsewhereKeepsReadersAndWritersOut) {
   EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "old\r\n");
 }
 
+// A look at the schedule beside a timer that is saving it: the load without the lock reads the
+// old file whole, and the writer's lock stays as it was.
+TEST_F(FileLocks, ALoadWithoutTheLockReadsBesideAWriterElsewhere) {
+  writeFileBytes(host("c/TARNWICK.CFG"), "12:00:00\r\necho hi\r\nC:\\\r\nY\r\n");
+  holdAsAnotherProgram("c/TARNWICK.CFG", LOCK_EX);
+  ScheduleRecord loaded;
+  EXPECT_EQ(errorRaisedBy([&] { loadSchedule(1, "tarnwick.cfg", loaded, ReadLock::none); }), 0);
+  EXPECT_EQ(loaded.eventTime, "12:00:00");
+  EXPECT_EQ(loaded.cycleAnswer, "Y");
+  EXPECT_EQ(errorRaisedBy([&] { loadSchedule(1, "tarnwick.cfg", loaded); }), 70);
+  EXPECT_EQ(filesOpenBelow(base), std::vector<std::string>{host("c/TARNWICK.CFG")});
+}
+
 TEST_F(FileLocks, AReaderElsewhereKeepsOnlyWritersOut) {
   holdAsAnotherProgram("c/TARNWICK.CFG", LOCK_SH);
   EXPECT_EQ(errorRaisedBy([] {
