@@ -1,7 +1,7 @@
-// The program's frame: the platform set up in order (standard descriptors, signals, the pace, the
-// drives, COMSPEC, the console), the main sequence run, and the end sequence of any end (the
+// The program's frame: the platform set up in order (standard descriptors, signals, the settings
+// of the environment, the console), the main sequence run, and the end sequence of any end (the
 // report, the channels closed, the key prompt, the terminal given back) turned into an exit
-// code.
+// code. The settings' checks are also there for a look at them without a start.
 
 #include "system/startUp.hpp"
 
@@ -27,8 +27,6 @@
 #include "system/runCommand.hpp"
 #include "system/runLog.hpp"
 
-namespace {
-
 // A standard descriptor that is closed at start would be taken by the next file the program
 // opens: each is opened on /dev/null instead, so that a closed input is an input at its end and a
 // closed output swallows what is written to it.
@@ -39,6 +37,14 @@ void openClosedStandardDescriptors() {
       open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
 }
+
+namespace {
+
+// The settings read after the record of runs, in the start's order: the drives before COMSPEC,
+// whose interpreter lies on drive Z:.
+constexpr void (*laterSettings[])() = {startPace,         startTimeZone,    startCatchUp,
+                                       startNotification, startWindowTitle, startDrives,
+                                       provideComspec};
 
 // Standard input that can never give a key: a descriptor opened write-only (as nohup leaves it)
 // or a folder. Found before anything is drawn; an input at its end is not refused here.
@@ -116,20 +122,32 @@ int finishProgram(const ProgramEnd& end, void (*closeChannels)()) {
   return end.exitCode;
 }
 
+void startSettings() {
+  startRunLog();
+  for (void (*start)() : laterSettings) start();
+}
+
+std::vector<std::string> settingFailures() {
+  std::vector<std::string> failures;
+  auto note = [&failures](void (*start)()) {
+    try {
+      start();
+    } catch (const ProgramEnd& end) {
+      failures.push_back(end.failure);
+    }
+  };
+  note(checkRunLogSetting);
+  for (void (*start)() : laterSettings) note(start);
+  return failures;
+}
+
 int runProgram(void (*mainSequence)(), void (*closeChannels)()) {
   try {
     openClosedStandardDescriptors();  // first: a closed input is an input at its end
     refusePrivilegedStart();
     refuseUnreadableInput();
     installSignalHandlers();
-    startRunLog();
-    startPace();
-    startTimeZone();
-    startCatchUp();
-    startNotification();
-    startWindowTitle();
-    startDrives();
-    provideComspec();
+    startSettings();
     startConsole();
     startErrorTrap();
     mainSequence();

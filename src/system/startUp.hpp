@@ -1,6 +1,21 @@
 #pragma once
+#include <string>
+#include <vector>
 
 #include "base/programEnd.hpp"
+
+// Opens each closed standard descriptor on /dev/null, first of all at start.
+void openClosedStandardDescriptors();
+
+// Reads and checks the settings of the environment, in the start's order: the record of runs
+// (TARNWICK_LOG, opened), the pace, TZ, the catch-up, the notifications, the window title, the
+// drives and COMSPEC. The first that is wrong is a start-up failure that names it.
+void startSettings();
+
+// The same settings read and checked for a look at them without a start: the record of runs is
+// looked at and neither opened nor made, and each setting is read whatever the ones before gave.
+// The text of every start-up failure, in order; none when all are sound.
+std::vector<std::string> settingFailures();
 
 // Sets the platform up (signals, the record of runs, the clock's pace and catch-up, the
 // notifications and the window title, drives, the command interpreter, the console), runs the
