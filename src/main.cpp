@@ -1,5 +1,5 @@
-// The timer's entry: the command line read (only --help and --version are taken), then the
-// program run with its main cycle, every channel closed at its end.
+// The timer's entry: the command line read (--help, --version and --check are answered without
+// the timer), then the program run with its main cycle, every channel closed at its end.
 
 #include <getopt.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scheduler/mainCycle.hpp"
+#include "scheduler/scheduleCheck.hpp"
 #include "scheduler/scheduleFile.hpp"
 #include "system/startUp.hpp"
 
@@ -18,6 +19,7 @@ namespace {
 // Within 80 columns.
 constexpr const char* helpText =
     "Usage: tarnwick\n"
+    "  or:  tarnwick --check\n"
     "  or:  tarnwick --help | --version\n"
     "\n"
     "An event timer for the terminal. A clock wanders over the screen; when the time\n"
@@ -36,6 +38,12 @@ constexpr const char* helpText =
     "unless TARNWICK_CATCH_UP covers it.\n"
     "\n"
     "Options:\n"
+    "      --check    check the schedule as a start would read it, and exit: tell the\n"
+    "                 schedule file, the event, the command, its directory and\n"
+    "                 interpreter, the next run and the last recorded one; name each\n"
+    "                 problem that would stop the event (exit status 1). Runs and\n"
+    "                 writes nothing and needs no terminal, also beside a running\n"
+    "                 timer\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -92,11 +100,13 @@ constexpr const char* helpText =
     "\n"
     "Exit status:\n"
     "  0  a normal end: after the event when the timer does not cycle, the abort,\n"
-    "     *Break*, an end signal, or the end of redirected input outside the dialog\n"
+    "     *Break*, an end signal, or the end of redirected input outside the dialog;\n"
+    "     for --check, a schedule whose event will run\n"
     "  1  a fatal error report (also when redirected input ends at a dialog prompt:\n"
     "     \"Input past end of file\"), a start-up failure, or a standard input that\n"
     "     cannot be read (under nohup: start tarnwick in tmux or screen instead);\n"
-    "     also when the answer to --help or --version cannot be written\n"
+    "     also when the answer to --help or --version cannot be written; for\n"
+    "     --check, a problem found\n"
     "  2  an unknown option or an argument\n"
     "  128+n  ended by signal n, one that kills a process other than SIGTERM,\n"
     "     SIGHUP and SIGQUIT, after the terminal got its settings back\n"
@@ -121,7 +131,11 @@ int usageError(const std::string& what) {
   return 2;
 }
 
-const option longOptions[] = {{"help", no_argument, nullptr, 'h'},
+// --check has no letter of its own.
+constexpr int checkOption = 256;
+
+const option longOptions[] = {{"check", no_argument, nullptr, checkOption},
+                              {"help", no_argument, nullptr, 'h'},
                               {"version", no_argument, nullptr, 'V'},
                               {nullptr, 0, nullptr, 0}};
 
@@ -140,12 +154,18 @@ std::string refusedOption(char** argv, bool wordPassed) {
 // The options: the exit status when they are answered without the timer, none when it runs.
 std::optional<int> answerOptions(int argc, char** argv) {
   opterr = 0;  // the messages name the program as the user calls it, not by its path
+  // The check runs once the whole command line is read: an argument or a wrong option beside it
+  // is a usage error.
+  bool check = false;
   for (;;) {
     int before = optind;
     switch (getopt_long(argc, argv, "hV", longOptions, nullptr)) {
       case -1:
-        if (optind == argc) return std::nullopt;
-        return usageError("unexpected argument '" + std::string(argv[optind]) + "'");
+        if (optind < argc)
+          return usageError("unexpected argument '" + std::string(argv[optind]) + "'");
+        if (check) return checkSchedule();
+        return std::nullopt;
+      case checkOption: check = true; break;
       case 'h': return answer(helpText);
       case 'V': return answer(versionText);
       default: return usageError(refusedOption(argv, optind > before));

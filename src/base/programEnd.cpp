@@ -146,6 +146,8 @@ std::string endReportText(const ProgramEnd& end) {
   return report;
 }
 
+const char* errorMessage(std::uint16_t code) { return errorText(code); }
+
 std::string startUpFailureText(const ProgramEnd& end, const char* program) {
   if (end.failure.empty()) return {};
   return std::string(program) + ": " + end.failure + "\n";

@@ -49,6 +49,9 @@ std::string unreadableInputText(int error);
 // line end, the message and its location, a line end), "*Break*", or nothing.
 std::string endReportText(const ProgramEnd& end);
 
+// The message that the fatal report gives for an error's code: "Path not found".
+const char* errorMessage(std::uint16_t code);
+
 // The line that a start-up failure shows on standard error: "<program>: <what is wrong>".
 std::string startUpFailureText(const ProgramEnd& end, const char* program);
 

@@ -107,6 +107,10 @@ TEST(CommandLine, UsageErrorsNameTheWordOnStandardErrorAndExitWith2) {
       {{"--help=yes"}, "option '--help' takes no argument"},
       {{"stray"}, "unexpected argument 'stray'"},
       {{"--", "-h"}, "unexpected argument '-h'"},
+      // The check runs only once the whole command line is taken.
+      {{"--check", "stray"}, "unexpected argument 'stray'"},
+      {{"--check", "--bogus"}, "unknown option '--bogus'"},
+      {{"--check=yes"}, "option '--check' takes no argument"},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(joined(testCase.arguments));

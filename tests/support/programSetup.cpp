@@ -30,18 +30,36 @@ std::string fakeTimeLibrary() {
   return {};
 }
 
-Environment shiftedClock(long long offsetSeconds) {
-  std::string offset = std::to_string(offsetSeconds);
-  if (offsetSeconds >= 0) offset.insert(offset.begin(), '+');
-  // The sanitizer runtime refuses a preloaded library ahead of it unless told that it may be so.
+namespace {
+
+// The sanitizer runtime refuses a preloaded library ahead of it unless told that it may be so.
+std::string preloadingSanitizerOptions() {
   std::string sanitizerOptions = "verify_asan_link_order=0";
   if (const char* given = getenv("ASAN_OPTIONS"); given != nullptr && *given != 0) {
     sanitizerOptions = std::string(given) + ":" + sanitizerOptions;
   }
+  return sanitizerOptions;
+}
+
+}  // namespace
+
+Environment shiftedClock(long long offsetSeconds) {
+  std::string offset = std::to_string(offsetSeconds);
+  if (offsetSeconds >= 0) offset.insert(offset.begin(), '+');
   return {{"TZ", "UTC"},
           {"FAKETIME", offset},
           {"LD_PRELOAD", fakeTimeLibrary()},
-          {"ASAN_OPTIONS", sanitizerOptions}};
+          {"ASAN_OPTIONS", preloadingSanitizerOptions()}};
+}
+
+Environment frozenClock(const std::string& zone, long long epochSeconds) {
+  // An absolute time in libfaketime's own form would be read as local time, which the autumn hour
+  // makes ambiguous: the epoch's count is not.
+  return {{"TZ", zone},
+          {"FAKETIME", std::to_string(epochSeconds)},
+          {"FAKETIME_FMT", "%s"},
+          {"LD_PRELOAD", fakeTimeLibrary()},
+          {"ASAN_OPTIONS", preloadingSanitizerOptions()}};
 }
 
 double secondsSinceMidnightUtc() {

@@ -30,6 +30,11 @@ std::string fakeTimeLibrary();
 // seconds from now, through libfaketime. Local time is UTC.
 Environment shiftedClock(long long offsetSeconds);
 
+// Variables that stop the program's clock at an instant (seconds since the epoch), through
+// libfaketime, with local time in the zone: for a program that reads the clock and does not wait
+// for it to go on.
+Environment frozenClock(const std::string& zone, long long epochSeconds);
+
 // The shift that makes the local time of day (UTC) read hours:minutes:seconds now; always forward,
 // less than a day.
 long long offsetToTimeOfDay(int hours, int minutes, int seconds);
