@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Holds the documents to the program: every environment variable that the sources read (and the
-# values of the notification setting) and every exit status that the program ends with is named
-# in the README, the manual page and --help, and
-# --help names the signals that the README says end the timer. Run as: documentationTest.sh
-# <source folder> <tarnwick binary>.
+# values of the notification setting), every long option and every exit status that the program
+# ends with is named in the README, the manual page and --help, and --help names the signals that
+# the README says end the timer. Run as: documentationTest.sh <source folder> <tarnwick binary>.
 set -euo pipefail
 source=$1
 binary=$2
@@ -38,6 +37,15 @@ for word in osc9 osc777 allow-passthrough; do
   [[ $help == *"$word"* ]] || missing "$word" "--help"
 done
 
+# The long options that the command line takes: each in the README, the manual page and --help.
+options=$(sed -n '/longOptions\[\] = /,/};/p' "$source/src/main.cpp" | grep -oE '\{"[a-z-]+"' | tr -d '{"')
+[ -n "$options" ] || missing "any option" "src/main.cpp"
+for option in $options; do
+  [[ $readme == *"--$option"* ]] || missing "--$option" "README.md"
+  [[ $manual == *"--$option"* ]] || missing "--$option" "doc/tarnwick.1"
+  [[ $help == *"--$option"* ]] || missing "--$option" "--help"
+done
+
 # The exit statuses: each in the README's list, the manual's EXIT STATUS and --help's.
 helpStatuses=$(printf '%s\n' "$help" | sed -n '/^Exit status:/,/^$/p')
 manualStatuses=$(printf '%s\n' "$manual" | sed -n '/^\.SH EXIT STATUS/,/^\.SH /p')
@@ -61,4 +69,4 @@ if printf '%s\n' "$help" | awk 'length > 80 { found = 1 } END { exit !found }'; 
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the README, the manual page and --help name every variable, status and end signal"
+echo "the README, the manual page and --help name every variable, option, status and end signal"
