@@ -194,9 +194,9 @@ std::optional<NextRun> nextRunOf(const Text& eventTime, timespec now, unsigned c
     }
     if (!spans.empty()) continue;  // shown already today
     // The day skips the event time. A gap that lies behind now passes over nothing for a timer
-    // started now.
+    // started now, nor does one that ends now: its first read is the one at the gap's end.
     std::int64_t gapEnd = gapEndAfter(dayStart + *eventSecond);
-    if (gapEnd * second < nowNanoseconds) continue;
+    if (gapEnd * second <= nowNanoseconds) continue;
     PassedOccurrence passed = occurrenceOverGap(gapEnd, *eventSecond);
     DayGap gap = gapOf(dayStart, gapEnd, passed);
     if (catchesUp(passed, catchUp)) {
