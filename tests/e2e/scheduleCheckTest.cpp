@@ -229,6 +229,8 @@ TEST(ScheduleCheck, TheStartsOwnRefusalsAreNamedWithTheStartsText) {
       {"the pace", sound, 0644, {{"TARNWICK_PACE", "12ms"}}},
       {"the zone", sound, 0644, {{"TZ", "Europe/berlin"}}},
       {"the catch-up", sound, 0644, {{"TARNWICK_CATCH_UP", "86401"}}},
+      {"the notifications", sound, 0644, {{"TARNWICK_NOTIFY", "osc99"}}},
+      {"the window title", sound, 0644, {{"TARNWICK_TITLE", "yes"}}},
       {"a drive", sound, 0644, {{"TARNWICK_DRIVE_D", scene.folder / "none"}}},
       {"the record of runs", sound, 0644, {{"TARNWICK_LOG", scene.folder / "none/runs.log"}}},
       {"the start folder on no drive", sound, 0644, {{"TARNWICK_DRIVE_C", scene.folder / "WORK"}}},
