@@ -57,8 +57,10 @@ for status in 0 1 2; do
   printf '%s\n' "$readmeStatuses" | grep -qE "^ *- $status:" || missing "exit status $status" "README.md"
 done
 
-# The end signals: the ones the README's section on ending the timer names are in --help too.
-signals=$(printf '%s\n' "$readme" | sed -n '/^## Ending the timer/,/^## /p' | grep -oE 'SIG[A-Z]+' | sort -u)
+# The end signals: the ones the README's section on ending the timer names are in --help too (the
+# manual's section SIGNALS, which it points to, is none).
+signals=$(printf '%s\n' "$readme" | sed -n '/^## Ending the timer/,/^## /p' | grep -oE 'SIG[A-Z]+' |
+  grep -vx SIGNALS | sort -u)
 [ -n "$signals" ] || missing "any signal" "README.md's Ending the timer"
 for signal in $signals; do
   [[ $help == *"$signal"* ]] || missing "$signal" "--help"
