@@ -109,7 +109,8 @@ constexpr const char* helpText =
     "     --check, a problem found\n"
     "  2  an unknown option or an argument\n"
     "  128+n  ended by signal n, one that kills a process other than SIGTERM,\n"
-    "     SIGHUP and SIGQUIT, after the terminal got its settings back\n"
+    "     SIGHUP, SIGQUIT and SIGINT, after the terminal got its settings back\n"
+    "     (not after SIGKILL, which no program can catch)\n"
     "\n"
     "See tarnwick(1).\n";
 
