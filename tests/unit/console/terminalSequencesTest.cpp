@@ -27,7 +27,7 @@ TEST(SequenceFieldText, LeavesOutControlsConvertsThePcCharactersAndCutsAtACharac
       {"plain text", "echo hi", 200, false, "echo hi"},
       {"ESC and BEL of a title sequence", "a\033]0;x\007b", 200, false, "a]0;xb"},
       {"the same in OSC 777's fields", "a\033]0;x\007b", 200, true, "a]0,xb"},
-      {"tab, CR, LF, NUL and DEL", Text("a\tb\r\nc\0d\177e", 11), 200, false, "abcde"},
+      {"tab, CR, LF, NUL and DEL", Text("a\tb\r\nc\0d\177e", 10), 200, false, "abcde"},
       {"0x80 to 0x9F are letters of the PC", "\x80\x9b\x9f", 200, false, "\u00C7\u00A2\u0192"},
       {"a box line of three bytes", "\xC4", 200, false, "\u2500"},
       {"255, the PC's no-break space", "\xFF", 200, false, "\u00A0"},
