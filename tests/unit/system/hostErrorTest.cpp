@@ -6,6 +6,8 @@
 
 namespace {
 
+// A refused open must not read as a missing file (53 runs the setup dialog), a file on the way to
+// a name is a path not found, and a write past the largest file that the disk allows fills it.
 TEST(HostErrors, HostFailuresMapOntoErrorNumbers) {
   struct MappingCase {
     int hostError;
@@ -23,6 +25,13 @@ TEST(HostErrors, HostFailuresMapOntoErrorNumbers) {
       {EMEDIUMTYPE, HostAction::dataRead, 72},   {ENXIO, HostAction::fileOpen, 68},
       {EACCES, HostAction::directoryChange, 75}, {EPERM, HostAction::directoryChange, 76},
       {ELOOP, HostAction::directoryChange, 76},  {EMFILE, HostAction::directoryChange, 76},
+      {EPERM, HostAction::fileOpen, 75},         {EISDIR, HostAction::fileOpen, 75},
+      {ENAMETOOLONG, HostAction::fileOpen, 76},  {ENOTDIR, HostAction::fileCreation, 76},
+      {EPERM, HostAction::fileCreation, 75},     {ENAMETOOLONG, HostAction::fileCreation, 76},
+      {ENOTDIR, HostAction::pathLookUp, 76},     {EFBIG, HostAction::dataWrite, 61},
+      {ETXTBSY, HostAction::fileCreation, 70},   {ENFILE, HostAction::fileOpen, 67},
+      {EMFILE, HostAction::pathLookUp, 67},      {EDQUOT, HostAction::fileCreation, 67},
+      {ENODEV, HostAction::dataRead, 68},
   };
   for (const MappingCase& c : cases) {
     EXPECT_EQ(hostErrorCode(c.hostError, c.action), c.error)
