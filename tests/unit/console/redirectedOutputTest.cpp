@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/redirectedOutput.hpp"
+#include "console/renderer.hpp"
 #include "console/terminal.hpp"
 #include "console/textScreen.hpp"
 #include "support/capturedOutput.hpp"
@@ -66,6 +67,13 @@ TEST_F(RedirectedOutputTest, CodesGoOutUnchangedExceptLineEnds) {
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
 }
 
+// A bell rings when it is sounded, not when the buffer is next written out.
+TEST_F(RedirectedOutputTest, TheBellGoesOutAtOnceBehindWhatCameBefore) {
+  printText("ab");
+  soundBell();
+  EXPECT_EQ(output->text(), "ab\a");
+}
+
 TEST_F(RedirectedOutputTest, TheFitCheckCountsTheColumnsWritten) {
   printText(std::string(70, 'a'));
   EXPECT_EQ(redirectedColumn(), 70);
@@ -91,6 +99,32 @@ TEST_F(RedirectedOutputTest, ClearingAndPlacingStillActOnTheScreen) {
   printText("x");
   EXPECT_EQ(cursor(), Position(4, 9));
   EXPECT_EQ(written(), "x");
+}
+
+// A report written past the screen's writes (the fatal report) ends the stream's line only where
+// it writes a line end; the fit check of the next text goes by that.
+TEST_F(RedirectedOutputTest, DirectOutputRestartsTheFitCheckOnlyWithALineEnd) {
+  struct Case {
+    const char* what;
+    std::string direct;
+    std::string next;
+    std::string expected;  // after the 75 characters written first
+  };
+  const Case cases[] = {
+      {"a line end: a whole row fits", "report\r\n", std::string(80, 'b'),
+       "report\r\n" + std::string(80, 'b')},
+      {"no line end: the row is as full as before", "x", std::string(10, 'b'),
+       "x\r\n" + std::string(10, 'b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startRedirectedOutput();
+    output.emplace();
+    printText(std::string(75, 'a'));
+    writeConsoleDirect(c.direct);
+    printText(c.next);
+    EXPECT_EQ(written(), std::string(75, 'a') + c.expected);
+  }
 }
 
 }  // namespace
