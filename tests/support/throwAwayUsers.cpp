@@ -24,7 +24,10 @@ std::string octal(mode_t mode) {
 }  // namespace
 
 ThrowAwayUsers::~ThrowAwayUsers() {
-  for (const std::string& name : users) {
+  // The last made first: a user whose primary group is another's private group goes before the
+  // group's owner, or userdel keeps that group and groupdel refuses it.
+  for (auto user = users.rbegin(); user != users.rend(); ++user) {
+    const std::string& name = *user;
     if (!runQuietly("userdel " + name)) std::fprintf(stderr, "userdel %s failed\n", name.c_str());
     // userdel leaves the private group behind where the system does not make user groups.
     if (getgrnam(name.c_str()) != nullptr) runQuietly("groupdel " + name);
@@ -35,6 +38,7 @@ ThrowAwayUsers::~ThrowAwayUsers() {
 }
 
 std::string ThrowAwayUsers::freshName() {
+  static int made = 0;  // in the whole process, so that no two sets of users share a name
   return "tarnwick-t" + std::to_string(getpid()) + "-" + std::to_string(++made);
 }
 

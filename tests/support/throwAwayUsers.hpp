@@ -36,7 +36,6 @@ class ThrowAwayUsers {
   ThrowAwayUser madeUser(const std::string& groupOptions);
   std::vector<std::string> users;
   std::vector<std::string> groups;
-  int made = 0;
 };
 
 // The setup run as the user, through setpriv: real and effective user and group ids, only the
