@@ -1,9 +1,11 @@
 // Which group counts as the user's own, and which links are followed: a file that its group may
-// write is trusted only in a group that no one else can write with, and only the user's and
-// root's links lead anywhere.
+// write is trusted only in a group that no one else can write with, only the user's and root's
+// links lead anywhere, and an open takes only a plain file.
 #include "system/fileTrust.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "base/runtimeError.hpp"
+#include "support/freeDescriptor.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/throwAwayUsers.hpp"
 
@@ -18,6 +21,16 @@ namespace {
 
 bool addMember(const std::string& user, const std::string& group) {
   return std::system(("gpasswd -a " + user + " " + group + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+const char* nameOf(FileTrust trust) {
+  switch (trust) {
+    case FileTrust::trusted: return "trusted";
+    case FileTrust::otherOwner: return "otherOwner";
+    case FileTrust::writableByOthers: return "writableByOthers";
+    case FileTrust::folderWritableByOthers: return "folderWritableByOthers";
+  }
+  return "?";
 }
 
 TEST(PrivateGroups, OnlyTheOwnersPrimaryGroupThatNoOneElseHasIsTheOwnersOwn) {
@@ -45,6 +58,35 @@ TEST(PrivateGroups, AGroupThatIsAnotherAccountsPrimaryGroupIsShared) {
   EXPECT_TRUE(isPrivateGroup(user.uid, user.gid));
   users.addUserInGroup(user.gid);
   EXPECT_FALSE(isPrivateGroup(user.uid, user.gid));
+}
+
+// Where users share a group (all in `users`, say), a schedule in that group is refused only when
+// the group may write it.
+TEST(PrivateGroups, AFileInASharedGroupIsRefusedOnlyWhenTheGroupMayWriteIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to a group of nobody's own needs root";
+  ThrowAwayUsers users;
+  gid_t shared = users.addGroup();
+  ScratchFolder folder;
+  struct Case {
+    mode_t mode;
+    FileTrust trust;
+  };
+  const Case cases[] = {
+      {0644, FileTrust::trusted},          {0640, FileTrust::trusted},
+      {0600, FileTrust::trusted},          {0664, FileTrust::writableByOthers},
+      {0620, FileTrust::writableByOthers},
+  };
+  const std::string path = folder / "tarnwick.cfg";
+  writeFileBytes(path, "12:00:00\r\n");
+  ASSERT_EQ(chown(path.c_str(), geteuid(), shared), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    EXPECT_STREQ(nameOf(trustOfFile(file, path)), nameOf(c.trust));
+    close(file);
+  }
 }
 
 // Every link on the way is looked at, folders included: the user's and root's are followed,
@@ -100,6 +142,25 @@ TEST(OwnLinks, AreFollowedOnTheWholePathAndAnotherUsersAreNot) {
     EXPECT_THROW(followOwnLinks(path), RuntimeError);
   }
   EXPECT_EQ(followOwnLinks(base + "/real/deep/file"), base + "/real/deep/file");
+}
+
+// A folder or a FIFO at the name is no plain file: refused, and the descriptor that the open got
+// is closed again.
+TEST(OwnPlainFiles, AnOpenThatRefusesWhatItFoundLeavesNoDescriptorOpen) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkdir((folder / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+  for (const char* name : {"folder", "fifo"}) {
+    SCOPED_TRACE(name);
+    int lowest = lowestFreeDescriptor();
+    try {
+      openOwnPlainFile(folder / name, O_RDONLY, 0, HostAction::fileOpen);
+      ADD_FAILURE() << "opened";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code, 75);
+    }
+    EXPECT_EQ(lowestFreeDescriptor(), lowest);
+  }
 }
 
 }  // namespace
