@@ -60,6 +60,15 @@ struct ShellInTmux {
     return -1;
   }
 
+  // Sends the signal to the timer when the pane runs one: never to -1, which as root would reach
+  // every process of the machine.
+  ::testing::AssertionResult signalTimer(int number) const {
+    pid_t timer = timerPid();
+    if (timer <= 0) return ::testing::AssertionFailure() << "no timer in the pane";
+    kill(timer, number);
+    return ::testing::AssertionSuccess();
+  }
+
   ScratchFolder folder;
   std::optional<TmuxSession> session;
 };
@@ -89,12 +98,7 @@ TEST(TerminalClient, InTmuxTheTimerShowsItsClockAndEveryEndGivesTheShellItsTermi
          shell.session->type("y");
          shell.session->sendKeys({"Enter"});
        }},
-      {"SIGTERM",
-       [](ShellInTmux& shell) {
-         pid_t timer = shell.timerPid();
-         ASSERT_GT(timer, 0) << "the timer's process";
-         kill(timer, SIGTERM);
-       }},
+      {"SIGTERM", [](ShellInTmux& shell) { ASSERT_TRUE(shell.signalTimer(SIGTERM)); }},
   };
   for (const auto& end : ends) {
     SCOPED_TRACE(end.end);
@@ -186,10 +190,8 @@ bool writeToFifo(const std::string& fifo, const std::string& line) {
         },
         "the roving clock");
     if (!clock) return clock;
-    // A pid of -1 would signal every process that the test may signal.
-    pid_t timer = shell.timerPid();
-    if (timer <= 0) return ::testing::AssertionFailure() << "no timer's process to stop";
-    kill(timer, SIGTSTP);
+    ::testing::AssertionResult sent = shell.signalTimer(SIGTSTP);
+    if (!sent) return sent;
   }
   // The shell tells of a background job's stop only at its next prompt.
   return session.waitFor(
@@ -275,9 +277,7 @@ TEST(TerminalClient, InTmuxAShrinkAndGrowAtAPromptLeavesNothingRightOfTheScreen)
       [](const std::vector<std::string>& rows) { return clockOnRows(rows, eventTime).has_value(); },
       "the roving clock"));
   EXPECT_TRUE(everyRowWithin(session.rows(), 80)) << session.paneText();
-  pid_t timer = shell.timerPid();
-  ASSERT_GT(timer, 0) << "the timer's process";
-  kill(timer, SIGTERM);
+  EXPECT_TRUE(shell.signalTimer(SIGTERM));
 }
 
 namespace {
