@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/runtimeError.hpp"
-#include "support/freeDescriptor.hpp"
+#include "support/openDescriptors.hpp"
 #include "support/scratchFolder.hpp"
 #include "support/throwAwayUsers.hpp"
 
@@ -152,14 +152,14 @@ TEST(OwnPlainFiles, AnOpenThatRefusesWhatItFoundLeavesNoDescriptorOpen) {
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
   for (const char* name : {"folder", "fifo"}) {
     SCOPED_TRACE(name);
-    int lowest = lowestFreeDescriptor();
+    int held = openDescriptorCount();
     try {
       openOwnPlainFile(folder / name, O_RDONLY, 0, HostAction::fileOpen);
       ADD_FAILURE() << "opened";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.code, 75);
     }
-    EXPECT_EQ(lowestFreeDescriptor(), lowest);
+    EXPECT_EQ(openDescriptorCount(), held);
   }
 }
 

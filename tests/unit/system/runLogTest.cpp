@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "support/freeDescriptor.hpp"
+#include "support/openDescriptors.hpp"
 #include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/runLog.hpp"
@@ -76,9 +76,9 @@ TEST(RunLog, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
   errno = 0;
   EXPECT_EQ(openRunLog(folder / "fifo"), -1) << "a FIFO that no one reads";
   // A refused file leaves no descriptor open.
-  int lowestFree = lowestFreeDescriptor();
+  int held = openDescriptorCount();
   EXPECT_EQ(openRunLog("/dev/null"), -1);
-  EXPECT_EQ(lowestFreeDescriptor(), lowestFree);
+  EXPECT_EQ(openDescriptorCount(), held);
   EXPECT_EQ(openRunLog(folder / "missing/x.log"), -1);
   EXPECT_EQ(errno, ENOENT);
 }
