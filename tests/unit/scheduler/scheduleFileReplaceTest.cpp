@@ -7,6 +7,7 @@
 
 #include "scheduler/scheduleFile.hpp"
 #include "support/drivesFixture.hpp"
+#include "support/openDescriptors.hpp"
 #include "support/raisedError.hpp"
 
 namespace {
@@ -59,6 +60,22 @@ TEST_F(FileReplacement, TheHostNameIsKept) {
             0);
   EXPECT_EQ(namesIn("c"), std::set<std::string>{"Tarnwick.Cfg"});
   EXPECT_EQ(readFileBytes(host("c/Tarnwick.Cfg")), "new line\r\n");
+}
+
+// A timer that saves again and again must not run out of descriptors: each save closes all that
+// it opened, the old file, the new one and the folder that it syncs.
+TEST_F(FileReplacement, ASaveLeavesNoDescriptorOpen) {
+  int held = openDescriptorCount();
+  for (const char* save : {"a new file", "a file replaced"}) {
+    SCOPED_TRACE(save);
+    EXPECT_EQ(errorRaisedBy([] {
+                openForWriting(21, "tarnwick.cfg");
+                writeLines(1);
+                closeChannel(21);
+              }),
+              0);
+    EXPECT_EQ(openDescriptorCount(), held);
+  }
 }
 
 TEST_F(FileReplacement, ANewFileHasNoSpecialMode) {
