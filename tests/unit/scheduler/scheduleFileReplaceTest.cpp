@@ -78,6 +78,24 @@ TEST_F(FileReplacement, ASaveLeavesNoDescriptorOpen) {
   }
 }
 
+// A rename that fails at the close (here a folder put at the name meanwhile; a sticky folder
+// with another user's file at the name is the same) is reported, and takes the new file and
+// every descriptor of the save away with it.
+TEST_F(FileReplacement, AFailedRenameLeavesNoNewFileAndNoDescriptor) {
+  writeFileBytes(host("c/TARNWICK.CFG"), "old\r\n");
+  int held = openDescriptorCount();
+  EXPECT_EQ(errorRaisedBy([] {
+              openForWriting(21, "tarnwick.cfg");
+              writeLines(1);
+            }),
+            0);
+  std::filesystem::remove(host("c/TARNWICK.CFG"));
+  makeFolder("c/TARNWICK.CFG");
+  EXPECT_EQ(errorRaisedBy([] { closeChannel(21); }), 75);
+  EXPECT_EQ(namesIn("c"), std::set<std::string>{"TARNWICK.CFG"});
+  EXPECT_EQ(openDescriptorCount(), held);
+}
+
 TEST_F(FileReplacement, ANewFileHasNoSpecialMode) {
   mode_t mask = umask(022);
   EXPECT_EQ(errorRaisedBy([] {
