@@ -60,6 +60,17 @@ TEST(PrivateGroups, AGroupThatIsAnotherAccountsPrimaryGroupIsShared) {
   EXPECT_FALSE(isPrivateGroup(user.uid, user.gid));
 }
 
+// A primary group whose entry the group database has lost (or cannot give) has members that no
+// one can tell: not the owner's own.
+TEST(PrivateGroups, APrimaryGroupThatTheGroupDatabaseLacksIsNotPrivate) {
+  if (geteuid() != 0) GTEST_SKIP() << "making throw-away users needs root";
+  ThrowAwayUsers users;
+  ThrowAwayUser user = users.addUser();
+  ASSERT_TRUE(isPrivateGroup(user.uid, user.gid));
+  ASSERT_EQ(std::system(("groupdel -f " + user.name + " >/dev/null 2>&1").c_str()), 0);
+  EXPECT_FALSE(isPrivateGroup(user.uid, user.gid));
+}
+
 // Where users share a group (all in `users`, say), a schedule in that group is refused only when
 // the group may write it.
 TEST(PrivateGroups, AFileInASharedGroupIsRefusedOnlyWhenTheGroupMayWriteIt) {
