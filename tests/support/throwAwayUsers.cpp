@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -39,7 +40,14 @@ ThrowAwayUsers::~ThrowAwayUsers() {
 
 std::string ThrowAwayUsers::freshName() {
   static int made = 0;  // in the whole process, so that no two sets of users share a name
-  return "tarnwick-t" + std::to_string(getpid()) + "-" + std::to_string(++made);
+  // A process number alone repeats in every PID namespace (and once the numbers wrap), where a
+  // name that another run left behind would refuse this one: a random part of the process's own.
+  static const std::string process = [] {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(std::random_device{}()));
+    return std::string(text);
+  }();
+  return "tarnwick-t" + process + "-" + std::to_string(++made);
 }
 
 ThrowAwayUser ThrowAwayUsers::addUser() { return madeUser("-U"); }

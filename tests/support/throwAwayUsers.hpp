@@ -8,9 +8,9 @@
 
 // Users and groups of the machine made for one test and removed after it, for tests of what the
 // timer trusts when several users share a machine. Users come from useradd without a home or a
-// login shell, each with a private group of its own name; names are unique to the test's process.
-// Everything made is removed (userdel, groupdel) when the object goes, also after a failed
-// assertion. Making them needs root.
+// login shell, each with a private group of its own name; names are unique to the test's process,
+// also where PID namespaces repeat its number. Everything made is removed (userdel, groupdel) when
+// the object goes, also after a failed assertion. Making them needs root.
 struct ThrowAwayUser {
   std::string name;
   uid_t uid = 0;
