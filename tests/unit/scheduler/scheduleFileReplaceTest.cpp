@@ -103,7 +103,8 @@ TEST_F(FileReplacement, ANewFileHasNoSpecialMode) {
               closeChannel(21);
             }),
             0);
-  umask(mask);
+  // The umask is the process's: commands started later create their files under it.
+  EXPECT_EQ(umask(mask), 022u) << "the save left the umask changed";
   EXPECT_EQ(modeOf("c/TARNWICK.CFG"), 0644u);
   EXPECT_EQ(readFileBytes(host("c/TARNWICK.CFG")), "");
 }
