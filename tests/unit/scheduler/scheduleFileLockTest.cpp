@@ -11,6 +11,7 @@
 
 #include "scheduler/scheduleFile.hpp"
 #include "support/drivesFixture.hpp"
+#include "support/openDescriptors.hpp"
 #include "support/raisedError.hpp"
 
 namespace {
@@ -33,17 +34,6 @@ class FileLocks : public ScratchDrives {
   }
   int held = -1;
 };
-
-// The files that this process holds open below the folder.
-std::vector<std::string> filesOpenBelow(const std::string& folder) {
-  std::vector<std::string> open;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code failure;
-    std::string target = std::filesystem::read_symlink(entry.path(), failure).string();
-    if (target.rfind(folder, 0) == 0) open.push_back(target);
-  }
-  return open;
-}
 
 TEST_F(FileLocks, AWriterElsewhereKeepsReadersAndWritersOut) {
   holdAsAnotherProgram("c/TARNWICK.CFG", LOCK_EX);

@@ -7,6 +7,7 @@
 
 #include "base/programEnd.hpp"
 #include "base/signals.hpp"
+#include "support/openDescriptors.hpp"
 #include "support/raisedError.hpp"
 #include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
@@ -156,16 +157,12 @@ TEST_F(RunCommand, InterruptsWhileTheCommandRunsAreLeftToTheInterpreter) {
 
 // The timer runs a command every day: each run gives back every descriptor it opened.
 TEST_F(RunCommand, ARunLeavesNoDescriptorOpen) {
-  auto openDescriptors = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator{});
-  };
   useOwnInterpreter();
   EXPECT_EQ(errorRaisedBy([] { runCommand("cd\\"); }), 0);
-  auto before = openDescriptors();
+  auto before = openDescriptorCount();
   for (const char* command : {"cd sub", "exit 2", ""}) {
     SCOPED_TRACE(command);
     EXPECT_EQ(errorRaisedBy([&] { runCommand(command); }), 0);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(openDescriptorCount(), before);
   }
 }

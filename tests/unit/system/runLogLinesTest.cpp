@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/openDescriptors.hpp"
 #include "support/scopedVariable.hpp"
 #include "support/scratchFolder.hpp"
 #include "system/runLog.hpp"
@@ -75,13 +76,7 @@ class RunLogLines : public ::testing::Test {
   // rotation took away from the path and that is still held keeps its disk space taken.
   int descriptorsInFolder() const {
     std::string inside = std::filesystem::canonical(folder.path).string() + "/";
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code failure;
-      std::string target = std::filesystem::read_symlink(entry.path(), failure).string();
-      if (!failure && target.starts_with(inside)) ++count;
-    }
-    return count;
+    return static_cast<int>(filesOpenBelow(inside).size());
   }
 
   ScratchFolder folder;
