@@ -320,8 +320,6 @@ void runCommand(const Text& command, const CommandNotes& notes, CallSite site) {
   });
 }
 
-const CommandEnd& lastCommandEnd() { return commandEnd; }
-
 CommandStart commandStartOf(const Text& command) {
   CommandStart start;
   start.interpreter = interpreterPath();

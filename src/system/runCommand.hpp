@@ -37,9 +37,6 @@ struct CommandNotes {
 void runCommand(const Text& command, const CommandNotes& notes = {},
                 CallSite site = CallSite::current());
 
-// How the interpreter of the last runCommand that returned ended.
-const CommandEnd& lastCommandEnd();
-
 // How runCommand would start a command now, found as it finds it and with nothing started: the
 // interpreter that COMSPEC names, on the drives as they stand, and its host file (empty when the
 // name leads to none); why that file cannot be started, an errno (EACCES, with `trust`, for one

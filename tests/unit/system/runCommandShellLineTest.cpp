@@ -92,11 +92,11 @@ class ShellLine : public ::testing::Test {
       CapturedOutput captured;
       {
         JoinedStreams joined;
-        outcome.error = errorRaisedBy([&] { runCommand(command); });
+        CommandNotes notes{{}, [&](const CommandEnd& end) { outcome.waitStatus = end.waitStatus; }};
+        outcome.error = errorRaisedBy([&] { runCommand(command, notes); });
       }
       outcome.output = captured.text();
     }
-    outcome.waitStatus = lastCommandEnd().waitStatus;
     outcome.table = drives();
     outcome.directory = currentHostDirectory();
     // Every program that the loader loaded, by its path: one in the interpreters' folders is
