@@ -109,10 +109,6 @@ void writeRecord(Record record) {
   if (written > 0 && !cutPart(*length, written)) runLog.lineCut = true;
 }
 
-}  // namespace
-
-namespace {
-
 // Why the last openRunLog refused a file by the rules (owner, mode, links), for the start-up
 // failure; empty when it refused none.
 std::string lastRefusal;
