@@ -116,7 +116,7 @@ void eventLaunch(std::optional<std::int64_t> lateSeconds = std::nullopt) {
                      }};
   runCommand(schedule.programName, notes);
   runCommand("cd\\");
-  if (schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N") endProgram();
+  if (runsOnce(schedule)) endProgram();
 }
 
 // A launch of an occurrence, unless one ran less than 3 hours ago by both the boot-time and the

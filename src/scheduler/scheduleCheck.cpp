@@ -156,10 +156,10 @@ bool loadChecked(ScheduleRecord& schedule) {
   return false;
 }
 
-// The event time must be one that the clock text takes; "n" or "N" ends the timer after the
-// event, as the main cycle's launch does.
+// The event time must be one that the clock text takes; an event that runs once ends the timer
+// after it.
 void checkEventTime(const ScheduleRecord& schedule) {
-  bool once = schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N";
+  bool once = runsOnce(schedule);
   tell("event time",
        shown(schedule.eventTime) + (once ? ", once: the timer ends after it (cycle answer " +
                                                quoted(schedule.cycleAnswer) + ")"

@@ -10,6 +10,11 @@ struct ScheduleRecord {
   Text cycleAnswer;  // "n" or "N" ends the program after the event
 };
 
+// Whether the event runs once: the cycle answer "n" or "N" ends the program after it.
+inline bool runsOnce(const ScheduleRecord& schedule) {
+  return schedule.cycleAnswer == "n" || schedule.cycleAnswer == "N";
+}
+
 // The file channels 1..255 through which the schedule file is read and written. Every operation
 // raises a RuntimeError on failure.
 inline constexpr int lastChannel = 255;
