@@ -23,11 +23,6 @@ constexpr int widestOffsetHours = 15;
 // More days than any zone skips at once (a whole day, as Samoa did at the end of 2011).
 constexpr int searchedDays = 8;
 
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
 std::tm localTimeOf(std::int64_t epochSecond) {
   std::time_t time = static_cast<std::time_t>(epochSecond);
   std::tm local{};

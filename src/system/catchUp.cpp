@@ -15,11 +15,6 @@ constexpr std::int64_t day = 86400 * second;
 
 unsigned catchUp = 0;
 
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
 }  // namespace
 
 unsigned catchUpOf(const char* value) {

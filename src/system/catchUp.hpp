@@ -9,6 +9,12 @@
 
 inline constexpr unsigned longestCatchUp = 86400;
 
+// The quotient rounded down, also for a moment before 1970: the day or second that it falls in.
+inline std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+  std::int64_t quotient = value / divisor;
+  return value % divisor < 0 ? quotient - 1 : quotient;
+}
+
 // The catch-up that a value of TARNWICK_CATCH_UP asks for, 0 when it is unset or empty. Anything
 // but a whole number from 0 to 86400 is a start-up failure that names the variable and the value.
 unsigned catchUpOf(const char* value);
