@@ -251,7 +251,8 @@ void writeTerminalSavingTitle(std::string_view bytes) {
 bool titleSaved() { return titleOnStack != 0; }
 
 void giveTitleBack() {
-  if (theTerminal.fd >= 0 && inForeground()) restoreSavedTitle();
+  // Without a saved title there is nothing to give back, and the terminal need not be asked.
+  if (titleOnStack != 0 && theTerminal.fd >= 0 && inForeground()) restoreSavedTitle();
 }
 
 void writeStandardOutput(std::string_view bytes) {
