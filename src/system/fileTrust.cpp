@@ -167,6 +167,10 @@ bool folderWritableByOthers(const std::string& hostName) {
 FileTrust trustOfFile(int file, const std::string& hostName) {
   struct stat status {};
   if (fstat(file, &status) != 0) throwHostError(HostAction::fileOpen);
+  return trustOfStatus(status, hostName);
+}
+
+FileTrust trustOfStatus(const struct stat& status, const std::string& hostName) {
   if (!ownedByUserOrRoot(status.st_uid)) return FileTrust::otherOwner;
   if (writableByOthers(status)) return FileTrust::writableByOthers;
   if (folderWritableByOthers(hostName)) return FileTrust::folderWritableByOthers;

@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -48,6 +49,8 @@ enum class FileTrust {
 // The trust of the open file that has the host name `hostName`, by its descriptor's status and
 // that of its folder.
 FileTrust trustOfFile(int file, const std::string& hostName);
+// The same, by the file's status as read already.
+FileTrust trustOfStatus(const struct stat& status, const std::string& hostName);
 
 // Whether others than the file's owner may write it: all, or a group that is not the owner's
 // private group.

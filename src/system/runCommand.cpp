@@ -139,7 +139,7 @@ int openInterpreterFile(const Text& interpreter, InterpreterFile& file) {
   file.fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
   if (file.fd < 0 || fstat(file.fd, &file.status) != 0) return errno;
   try {
-    file.trust = trustOfFile(file.fd, file.path);
+    file.trust = trustOfStatus(file.status, file.path);
   } catch (const RuntimeError&) {
     return EACCES;  // its status or its folder's cannot be read: not to be trusted
   }
