@@ -6,7 +6,6 @@
 
 #include "system/drives.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "base/cp437.hpp"
@@ -24,6 +22,7 @@
 #include "base/programEnd.hpp"
 #include "system/dosNames.hpp"
 #include "system/fileTrust.hpp"
+#include "system/folderListing.hpp"
 #include "system/hostError.hpp"
 #include "system/interpreterPath.hpp"
 
@@ -54,10 +53,6 @@ std::string joinRelative(const std::vector<std::string>& names) {
 }
 
 // Looking names up on the host.
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { closedir(directory); }
-};
 
 // How an entry that matches a name without regard to case ranks among the others that match: the
 // user's and root's before another user's (by the entry's own owner, a link's included), then
@@ -94,21 +89,17 @@ std::optional<std::string> findEntry(const std::string& directory, const std::st
   std::string capitals = upperCaseName(name);
   std::optional<EntryRank> best = rankOfEntry(directory, capitals, capitals, action);
   if (best && !best->anotherUsers) return capitals;  // nothing ranks above it
-  std::unique_ptr<DIR, DirectoryCloser> listing(opendir(directory.c_str()));
-  if (!listing) {
-    if (errno != EACCES) throwHostError(action);
+  std::vector<std::string> names;
+  if (int failure = listFolder(directory, names)) {
+    errno = failure;
+    if (failure != EACCES) throwHostError(action);
     if (name != capitals) keepBetter(best, rankOfEntry(directory, name, capitals, action));
     return best ? std::optional(best->name) : std::nullopt;
   }
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(listing.get());
-    if (entry == nullptr) break;
-    std::string candidate = entry->d_name;
+  for (const std::string& candidate : names) {
     if (candidate != capitals && sameNameIgnoringCase(candidate, name))
       keepBetter(best, rankOfEntry(directory, candidate, capitals, action));
   }
-  if (errno != 0) throwHostError(action);
   return best ? std::optional(best->name) : std::nullopt;
 }
 
