@@ -229,14 +229,20 @@ struct SleepReport {
 };
 
 // Sleeps until the terminal has bytes or has gone, a signal arrives, or the time has come; a
-// hang-up is noted. One sleep, asked for as sleepAskedFor says.
+// hang-up is noted. One sleep, asked for as sleepAskedFor says, and the rest that its slack may
+// leave waited out awake.
 SleepReport sleepForInput(Clock::time_point until) {
-  auto left = sleepAskedFor(std::max<std::chrono::nanoseconds>(until - Clock::now(), {}));
+  auto wait = std::max<std::chrono::nanoseconds>(until - Clock::now(), {});
+  auto left = sleepAskedFor(wait);
   auto seconds = std::chrono::floor<std::chrono::seconds>(left);
   timespec timeout{static_cast<std::time_t>(seconds.count()),
                    static_cast<long>((left - seconds).count())};
   pollfd sources[2] = {{terminal().fd, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-  if (ppoll(sources, 2, &timeout, nullptr) <= 0) return {};  // the time has come, or a signal
+  int ready = ppoll(sources, 2, &timeout, nullptr);
+  if (ready == 0) {
+    while (waitsOutRest(wait, until - Clock::now())) {}
+  }
+  if (ready <= 0) return {};  // the time has come, or a signal
   if (reportsHangUp(sources[0])) noteTerminalHungUp();
   return {sources[0].revents != 0, sources[1].revents != 0};
 }
@@ -324,6 +330,10 @@ std::chrono::nanoseconds sleepAskedFor(std::chrono::nanoseconds wait) {
   if (wait < longSleep) return wait;
   // The kernel adds asked / 1000: asked + asked / 1000 must not pass the wait.
   return wait - std::chrono::nanoseconds((wait.count() + 1000) / 1001);
+}
+
+bool waitsOutRest(std::chrono::nanoseconds wait, std::chrono::nanoseconds rest) {
+  return rest.count() > 0 && rest <= wait - sleepAskedFor(wait);
 }
 
 KeyCode takeWaitingKey() {

@@ -26,6 +26,11 @@ inline constexpr std::chrono::milliseconds longSleep{200};
 // sleep that much less that the kernel's slack ends it at its time rather than after, in one go.
 std::chrono::nanoseconds sleepAskedFor(std::chrono::nanoseconds wait);
 
+// Whether a sleep for a wait of this length that timed out `rest` before its time ended early
+// within the part that sleepAskedFor left to the kernel's slack (a timer may fire anywhere in it).
+// The rest is then waited out awake: sleeping it again would wake the program a second time.
+bool waitsOutRest(std::chrono::nanoseconds wait, std::chrono::nanoseconds rest);
+
 // A key that is already waiting, as waitKey would give it, or the empty text when none waits.
 KeyCode takeWaitingKey();
 

@@ -278,6 +278,31 @@ TEST(KeyboardSleep, OnlyALongSleepAsksForLessThanItsWait) {
   }
 }
 
+// A timer fires anywhere within the slack: a long sleep that ends early within the part left to it
+// is waited out awake; any other rest (or none) is not.
+TEST(KeyboardSleep, OnlyARestWithinTheSlackOfALongSleepIsWaitedOutAwake) {
+  using std::chrono::nanoseconds;
+  const nanoseconds second = 1s;
+  const nanoseconds slack = second - sleepAskedFor(second);
+  const struct {
+    nanoseconds wait;
+    nanoseconds rest;
+    bool waitedOut;
+  } cases[] = {
+      {second, 1ns, true},
+      {second, slack, true},
+      {second, slack + 1ns, false},  // more than the slack can take: slept again
+      {second, 0ns, false},
+      {second, -1ms, false},
+      {nanoseconds(longSleep) - 1ns, 1ns, false},  // a short sleep is asked for whole
+      {50ms, 1ns, false},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(std::to_string(example.wait.count()) + " " + std::to_string(example.rest.count()));
+    EXPECT_EQ(waitsOutRest(example.wait, example.rest), example.waitedOut);
+  }
+}
+
 TEST_F(Keyboard, TakeWaitingKeyGivesOnlyKeysThatHaveArrived) {
   type("xy\033\r\033[D");
   EXPECT_EQ(waitKey(), "x");
