@@ -2,7 +2,9 @@
 // 80 x 25 pseudo-terminal read by a terminal emulator, with a pace of 17, 50 and 1000 ms and
 // nothing else asked of it (no record of runs, no title, no notification, the real clock). Per
 // place (each place is a frame of its own, with its clock text):
-// - the wake-ups: the timer's voluntary context switches (/proc/<pid>/status), strace not attached;
+// - the wake-ups: the timer's voluntary context switches (/proc/<pid>/status), strace not attached,
+//   read in the middle of a place's sleep at both ends, so that the places counted between the
+//   two reads are exactly the sleeps begun between them;
 // - the system calls: strace -c -f attached to the running timer for a while, then detached.
 // Prints "name value" lines.
 #include <fcntl.h>
@@ -50,6 +52,18 @@ void watch(PtyProgram& program, Clock::duration time) {
   for (Clock::time_point end = Clock::now() + time; Clock::now() < end;) {
     program.pump(std::chrono::milliseconds(10));
   }
+}
+
+// Takes in the output until the next place's frame has arrived, and then for half a pace more:
+// the timer is in the middle of that place's sleep.
+void waitUntilMidSleep(PtyProgram& program, std::chrono::milliseconds pace) {
+  std::size_t from = program.output().size();
+  for (Clock::time_point giveUp = Clock::now() + 2 * pace + std::chrono::seconds(2);
+       placesIn(program.output(), from) == 0;) {
+    if (Clock::now() > giveUp) throw Failure{"no place of the clock arrived"};
+    program.pump(std::chrono::milliseconds(1));
+  }
+  watch(program, pace / 2);
 }
 
 // The calls that strace -c counted in all: the "total" line of its table.
@@ -101,9 +115,12 @@ PlaceCost placeCost(const std::string& pace, Clock::duration time) {
     throw Failure{"the timer did not show its clock\n" + program.screenText()};
   }
   watch(program, std::chrono::seconds(1));
+  std::chrono::milliseconds placePace{std::stoi(pace)};
+  waitUntilMidSleep(program, placePace);
   long switchesBefore = voluntarySwitches(program.pid());
   std::size_t from = program.output().size();
   watch(program, time);
+  waitUntilMidSleep(program, placePace);
   long wakeUps = voluntarySwitches(program.pid()) - switchesBefore;
   long places = placesIn(program.output(), from);
   long tracedPlaces = 0;
