@@ -67,6 +67,7 @@ void moveToCell(LineDisplay& display, std::size_t index) {
 // column 1 of the next row.
 LineDisplay startLineDisplay() {
   ScreenEcho echo;
+  settleCursor();
   const TextScreen& screen = textScreen();
   if (screen.cursorColumn == screen.screenColumns + 1) {
     writeCharacter(' ');

@@ -331,12 +331,15 @@ void scrollTerminal(const TextScreen& screen, int scrolls, int rows, int columns
     state.rowsToCompare[row - 1] = true;
 }
 
-// The terminal's cursor at the model's, in its shape, visible only when the model shows it.
+// The terminal's cursor at the model's, in its shape, visible only when the model shows it. Where
+// a command left it, and the model has not learnt yet, it stays: nothing has moved it since.
 void placeTerminalCursor(const TextScreen& screen, int rows, int columns) {
-  int row = std::min<int>(screen.cursorRow, rows);
-  int column = std::min(
-      {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
-  moveTerminalCursor(state.view, screen, row, column, frame);
+  if (!screen.cursorWithTerminal) {
+    int row = std::min<int>(screen.cursorRow, rows);
+    int column = std::min(
+        {static_cast<int>(screen.cursorColumn), static_cast<int>(screen.screenColumns), columns});
+    moveTerminalCursor(state.view, screen, row, column, frame);
+  }
   if (!screen.cursorShown) {
     if (state.cursorVisibility != CursorVisibility::hidden)
       appendCursorVisibleIfTaken(frame, false);
@@ -547,6 +550,7 @@ void noteTerminalResized() {
 void noteDirectOutput() { state.directOutput = true; }
 
 void writeConsoleDirect(std::string_view bytes) {
+  settleCursor();  // the bytes go where the cursor stands, and the model follows them from there
   renderFrame();
   writeStandardOutput(bytes);
   flushStandardOutput();

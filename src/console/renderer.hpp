@@ -38,7 +38,7 @@ void takeTerminalSignals();
 void renderLastFrame();
 
 // A command ran: the renderer knows nothing any more of what the terminal shows (the model marks
-// its cells foreign itself, by takeOverCursor).
+// its cells foreign itself, by leaveCursorWithTerminal).
 void forgetTerminalContent();
 
 // The terminal changed its size: the next frame erases the whole terminal, so that a client that

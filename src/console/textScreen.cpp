@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/errorTrap.hpp"
 
@@ -54,12 +55,6 @@ void firstUse() {
   if (screen.scrollAtFirstUse) scrollRegion();
 }
 
-// Every operation that moves the cursor or writes leaves it hidden.
-void beginDisplayWork() {
-  firstUse();
-  screen.cursorShown = false;
-}
-
 void advanceLine() {
   screen.cursorColumn = 1;
   if (screen.cursorRow == screen.screenRows) screen.cursorRow = screen.regionBottom;
@@ -68,6 +63,37 @@ void advanceLine() {
   } else {
     ++screen.cursorRow;
   }
+}
+
+std::uint8_t clampedTo(int value, int last) {
+  return static_cast<std::uint8_t>(std::clamp(value, 1, last));
+}
+
+// Asks the terminal where a command left the cursor, while the model does not know it.
+std::optional<CursorPlace> (*cursorFinder)() = nullptr;
+
+// The cursor where a command left it, clamped to the screen; below the region it scrolls the
+// region, as the next output there would.
+void placeTakenCursor(int row, int column) {
+  screen.cursorRow = clampedTo(row, screen.screenRows);
+  screen.cursorColumn = clampedTo(column, screen.screenColumns);
+  if (screen.cursorRow > screen.regionBottom) advanceLine();
+}
+
+// The cursor where the terminal has it, or the model's own when the terminal does not say.
+void placeCursorAsTerminalHasIt() {
+  std::optional<CursorPlace> place = std::exchange(cursorFinder, nullptr)();
+  screen.cursorWithTerminal = false;
+  placeTakenCursor(place ? place->row : screen.cursorRow,
+                   place ? place->column : screen.cursorColumn);
+}
+
+// Every operation that moves the cursor or writes leaves it hidden, and first learns where a
+// command left it.
+void beginDisplayWork() {
+  settleCursor();
+  firstUse();
+  screen.cursorShown = false;
 }
 
 void cursorHome() {
@@ -170,14 +196,18 @@ void printCodes(const Text& text) {
   writeCodes(text);
 }
 
-std::uint8_t clampedTo(int value, int last) {
-  return static_cast<std::uint8_t>(std::clamp(value, 1, last));
-}
-
 // The marks of cells and scrolls; the bells stay for the next frame.
 void clearRowMarks() {
   screen.rowChanged.fill(false);
   screen.scrollsSinceFrame = 0;
+}
+
+// After a command: what it left on the terminal is foreign, and the cursor hidden.
+void forgetCommandsScreen() {
+  firstUse();
+  screen.cursorShown = false;
+  for (ScreenCell& cell : screen.cells) cell.foreign = true;
+  clearRowMarks();
 }
 
 }  // namespace
@@ -186,6 +216,7 @@ const TextScreen& textScreen() { return screen; }
 
 void startScreen(int cursorRow, int cursorColumn) {
   screen = TextScreen{};
+  cursorFinder = nullptr;
   screen.cursorRow = clampedTo(cursorRow, screen.screenRows);
   screen.cursorColumn = clampedTo(cursorColumn, screen.screenColumns);
   if (screen.cursorRow == screen.screenRows) {
@@ -245,13 +276,18 @@ void showCursor(CursorShape shape) {
 void hideCursor() { screen.cursorShown = false; }
 
 void takeOverCursor(int row, int column) {
-  firstUse();
-  screen.cursorRow = clampedTo(row, screen.screenRows);
-  screen.cursorColumn = clampedTo(column, screen.screenColumns);
-  screen.cursorShown = false;
-  for (ScreenCell& cell : screen.cells) cell.foreign = true;
-  clearRowMarks();
-  if (screen.cursorRow > screen.regionBottom) advanceLine();
+  forgetCommandsScreen();
+  placeTakenCursor(row, column);
+}
+
+void leaveCursorWithTerminal(std::optional<CursorPlace> (*findCursor)()) {
+  forgetCommandsScreen();
+  cursorFinder = findCursor;
+  screen.cursorWithTerminal = true;
+}
+
+void settleCursor() {
+  if (screen.cursorWithTerminal) placeCursorAsTerminalHasIt();
 }
 
 void placeCursor(int row, int column) {
@@ -260,6 +296,7 @@ void placeCursor(int row, int column) {
 }
 
 void followDirectLineEndsOnScreen(int count) {
+  settleCursor();
   for (int line = 0; line < count; ++line) advanceLine();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
@@ -38,6 +39,7 @@ struct TextScreen {
   CursorShape cursorShape = CursorShape::normal;
   bool firstUseDone = false;
   bool scrollAtFirstUse = false;
+  bool cursorWithTerminal = false;  // where a command left it, not learnt yet (settleCursor)
 
   std::array<ScreenCell, maxScreenColumns * maxScreenRows> cells{};
   std::array<bool, maxScreenRows> rowChanged{};  // rows written since the last frame
@@ -102,6 +104,22 @@ void hideCursor();
 // where it left the cursor: at the row and column that the terminal reports, clamped to the
 // screen (a caller without a report passes the model's own cursor).
 void takeOverCursor(int row, int column);
+
+// Where a row and column of the screen are, as a terminal reports them.
+struct CursorPlace {
+  int row = 1;
+  int column = 1;
+};
+
+// After a command ran, as takeOverCursor, except that where the command left the cursor is asked
+// (`findCursor`, none when the terminal does not say) only when the model next needs it: the first
+// operation that writes or moves the cursor, or settleCursor. A frame, showing the cursor and the
+// hand-over to another command leave the cursor where the terminal has it, so that a command that
+// follows another costs no question to the terminal.
+void leaveCursorWithTerminal(std::optional<CursorPlace> (*findCursor)());
+
+// The model learns where a command left the cursor, if it does not know yet.
+void settleCursor();
 
 // Puts the cursor at a place without the checks and the first use of moveCursor, as line input
 // does within the line it shows.

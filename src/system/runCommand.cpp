@@ -82,11 +82,19 @@ CommandEnd commandEnd;
 // More than any drive table needs; a longer hand-back is not a table of ours.
 constexpr std::size_t handBackLimit = 1 << 20;
 
+// Where the terminal has its cursor; none when it does not say.
+std::optional<CursorPlace> cursorOnTerminal() {
+  std::optional<CursorReport> report = askCursorPosition();
+  if (!report) return std::nullopt;
+  return CursorPlace{report->row, report->column};
+}
+
 // The terminal belongs to the interpreter while this lives: the screen drawn with the cursor shown
 // where the interpreter's output will begin, the terminal in its start settings with its own
 // window title, and Ctrl+C and Ctrl+\ left to the interpreter, as system(3) does. The end takes
 // everything back (the next frame saves the title and sets the program's again), whether the
-// interpreter ran or not.
+// interpreter ran or not; where the interpreter left the cursor is asked of the terminal when the
+// screen next needs it, so that the "cd\" after a launch's command costs no question.
 struct TerminalHandOver {
   TerminalHandOver() {
     showCursor();
@@ -98,10 +106,7 @@ struct TerminalHandOver {
   }
   ~TerminalHandOver() {
     enterRawMode();
-    std::optional<CursorReport> position = askCursorPosition();
-    const TextScreen& screen = textScreen();
-    takeOverCursor(position ? position->row : screen.cursorRow,
-                   position ? position->column : screen.cursorColumn);
+    leaveCursorWithTerminal(cursorOnTerminal);
     forgetTerminalContent();
     ignoreInterrupts(false);
   }

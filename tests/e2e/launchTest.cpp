@@ -134,6 +134,14 @@ TEST_F(Launch, CycleAnswerYGoesOnBelowTheCommandsOutputInTheRootDirectory) {
   EXPECT_EQ(launchedRow[1].substr(0, 21), " Current time 12:00:0") << launchedRow[1];
   EXPECT_EQ(launchedRow[2], "                    Time For Scheduled Event 12:00:02");
   EXPECT_EQ(launchedRow[3], "                       Press F1 To Change Or Abort");
+  // The command and the "cd\" after it ask the terminal once where its cursor is: when the clock
+  // is printed where they left it.
+  std::size_t questions = 0;
+  for (std::size_t at = output.find("\033[6n", launched); at < nextFrame;
+       at = output.find("\033[6n", at + 1)) {
+    ++questions;
+  }
+  EXPECT_EQ(questions, 1u);
 
   // The launch left the root directory of C: current: the dialog's own "cd\" starts there.
   program.send(terminalKeys::f1);

@@ -287,6 +287,25 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   EXPECT_EQ(probe.text(4, 1, 12), U"commxndyoutp");
 }
 
+// After a command, until the model learns where it left the cursor, a frame (the hand-over to the
+// next command's) leaves the cursor where the terminal has it.
+std::optional<CursorPlace> noCursorReport() { return std::nullopt; }
+
+TEST_F(RendererTest, AFrameLeavesTheCursorWhereACommandLeftIt) {
+  TerminalProbe probe(25, 80);
+  startCleared();
+  printAt(2, 1, "before the command");
+  probe.frame();
+  probe.feed("\033[2;1Hcommand output\033[3;1H$ ");
+  leaveCursorWithTerminal(noCursorReport);
+  forgetTerminalContent();
+  showCursor();
+  probe.frame();
+  EXPECT_EQ(probe.cursor(), (std::pair<int, int>(3, 3)));
+  EXPECT_TRUE(probe.cursorVisible);
+  EXPECT_EQ(probe.text(2, 1, 14), U"command output");
+}
+
 TEST_F(RendererTest, CodePageGlyphsAreSentAsUtf8) {
   TerminalProbe probe(25, 80);
   startCleared();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <utility>
 
@@ -332,6 +334,49 @@ TEST_F(TextScreenTest, TakeOverCursorForgetsTheTerminalAndLeavesRowTwentyFive) {
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
   EXPECT_TRUE(textScreen().cell(25, 80).foreign);
   EXPECT_FALSE(textScreen().cell(24, 1).foreign) << "the scrolled-in row is the program's own";
+}
+
+// Where a command left the cursor, asked of the terminal only when the model needs it: not for
+// showing the cursor or for another command, once at the first write, and then no more.
+int cursorQuestions = 0;
+std::optional<CursorPlace> reportedPlace;
+std::optional<CursorPlace> countedReport() {
+  ++cursorQuestions;
+  return reportedPlace;
+}
+
+TEST_F(TextScreenTest, ACommandsCursorIsAskedForAtTheFirstWriteAfterIt) {
+  const struct {
+    std::optional<CursorPlace> report;
+    Position printedAt;  // where "ab" begins
+  } cases[] = {
+      {CursorPlace{7, 12}, {7, 12}},
+      {CursorPlace{25, 3}, {24, 1}},   // below the region: the region scrolls first
+      {CursorPlace{99, 99}, {24, 1}},  // clamped to the screen: row 25 too
+      {std::nullopt, {5, 30}},         // no answer: the model's own cursor stands
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.printedAt.first);
+    clearScreen();
+    moveCursor(5, 30);
+    printText("own");
+    moveCursor(5, 30);
+    cursorQuestions = 0;
+    reportedPlace = example.report;
+    leaveCursorWithTerminal(countedReport);
+    EXPECT_TRUE(textScreen().cell(5, 30).foreign);
+    showCursor();
+    leaveCursorWithTerminal(countedReport);  // a second command
+    EXPECT_EQ(cursorQuestions, 0);
+    EXPECT_TRUE(textScreen().cursorWithTerminal);
+    printText("ab");
+    EXPECT_EQ(cursorQuestions, 1);
+    EXPECT_FALSE(textScreen().cursorWithTerminal);
+    EXPECT_EQ(textScreen().cell(example.printedAt.first, example.printedAt.second).code, 'a');
+    printText("c");
+    settleCursor();
+    EXPECT_EQ(cursorQuestions, 1);
+  }
 }
 
 TEST_F(TextScreenTest, DirectLineEndsMoveTheCursorDown) {
