@@ -2,7 +2,8 @@
 // project's interpreter, as the timer's start leaves it: from the place whose clock text equals
 // the event time (the directory change, the bell, the terminal handed over) to the moment the
 // command (a line for the shell, which the timer starts itself) starts, as the median of 20
-// launches; and the whole launch until the command has ended and the terminal is taken back.
+// launches; and the whole launch until the command and the "cd\" after it have ended and the
+// terminal is taken back.
 // Beside the launch, taken by turns with a bare posix_spawn of /bin/sh -c and the same line until
 // it has ended: the launch of a shell line, and the interpreter's hop (started as the timer starts
 // it, with "/C cd\", which it performs itself).
@@ -22,6 +23,7 @@
 #include "benchConsole.hpp"
 #include "console/redirectedOutput.hpp"
 #include "console/terminal.hpp"
+#include "console/textScreen.hpp"
 #include "system/driveHandOver.hpp"
 #include "system/drives.hpp"
 #include "system/hostProgram.hpp"
@@ -112,6 +114,9 @@ BENCHMARK(launchToCommandStart)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
 
+// A whole launch as the timer makes it: the directory, the bell, the command (a shell line), the
+// "cd\" through the interpreter, and the question where they left the cursor that the clock's next
+// print asks.
 void launchUntilInterpreterEnded(benchmark::State& state) {
   launchSetup();
   BenchConsole console;
@@ -121,6 +126,7 @@ void launchUntilInterpreterEnded(benchmark::State& state) {
     soundBell();
     runCommand(":");
     runCommand("cd\\");
+    settleCursor();
   }
 }
 BENCHMARK(launchUntilInterpreterEnded)->Unit(benchmark::kMillisecond);
@@ -192,7 +198,8 @@ void interpreterHop(benchmark::State& state) {
 BENCHMARK(interpreterHop)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 // A shell line's whole launch (the terminal handed over and taken back, the shell started and
-// waited for), against the same line in a bare shell.
+// waited for; where it left the cursor is asked later, by the next print), against the same line
+// in a bare shell.
 void shellLineLaunch(benchmark::State& state) {
   launchSetup();
   BenchConsole console;
