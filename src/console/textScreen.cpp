@@ -70,22 +70,18 @@ std::uint8_t clampedTo(int value, int last) {
 }
 
 // Asks the terminal where a command left the cursor, while the model does not know it.
-std::optional<CursorPlace> (*cursorFinder)() = nullptr;
+std::optional<CursorReport> (*cursorFinder)() = nullptr;
 
-// The cursor where a command left it, clamped to the screen; below the region it scrolls the
-// region, as the next output there would.
-void placeTakenCursor(int row, int column) {
-  screen.cursorRow = clampedTo(row, screen.screenRows);
-  screen.cursorColumn = clampedTo(column, screen.screenColumns);
-  if (screen.cursorRow > screen.regionBottom) advanceLine();
-}
-
-// The cursor where the terminal has it, or the model's own when the terminal does not say.
+// The cursor where the terminal has it, clamped to the screen, or the model's own when the
+// terminal does not say; below the region it scrolls the region, as the next output there would.
 void placeCursorAsTerminalHasIt() {
-  std::optional<CursorPlace> place = std::exchange(cursorFinder, nullptr)();
+  std::optional<CursorReport> place = std::exchange(cursorFinder, nullptr)();
   screen.cursorWithTerminal = false;
-  placeTakenCursor(place ? place->row : screen.cursorRow,
-                   place ? place->column : screen.cursorColumn);
+  if (place) {
+    screen.cursorRow = clampedTo(place->row, screen.screenRows);
+    screen.cursorColumn = clampedTo(place->column, screen.screenColumns);
+  }
+  if (screen.cursorRow > screen.regionBottom) advanceLine();
 }
 
 // Every operation that moves the cursor or writes leaves it hidden, and first learns where a
@@ -275,12 +271,7 @@ void showCursor(CursorShape shape) {
 
 void hideCursor() { screen.cursorShown = false; }
 
-void takeOverCursor(int row, int column) {
-  forgetCommandsScreen();
-  placeTakenCursor(row, column);
-}
-
-void leaveCursorWithTerminal(std::optional<CursorPlace> (*findCursor)()) {
+void leaveCursorWithTerminal(std::optional<CursorReport> (*findCursor)()) {
   forgetCommandsScreen();
   cursorFinder = findCursor;
   screen.cursorWithTerminal = true;

@@ -5,6 +5,7 @@
 
 #include "base/runtimeError.hpp"
 #include "base/text.hpp"
+#include "console/keyDecoder.hpp"
 
 // One cell of the text screen. A foreign cell holds content that the program did not write (what
 // the terminal showed at start, what a command left on it): the renderer never paints it until the
@@ -101,22 +102,12 @@ void showCursor(CursorShape shape = CursorShape::normal);
 void hideCursor();
 
 // After a command ran: what it left on the terminal is foreign, and the next output continues
-// where it left the cursor: at the row and column that the terminal reports, clamped to the
-// screen (a caller without a report passes the model's own cursor).
-void takeOverCursor(int row, int column);
-
-// Where a row and column of the screen are, as a terminal reports them.
-struct CursorPlace {
-  int row = 1;
-  int column = 1;
-};
-
-// After a command ran, as takeOverCursor, except that where the command left the cursor is asked
-// (`findCursor`, none when the terminal does not say) only when the model next needs it: the first
-// operation that writes or moves the cursor, or settleCursor. A frame, showing the cursor and the
-// hand-over to another command leave the cursor where the terminal has it, so that a command that
-// follows another costs no question to the terminal.
-void leaveCursorWithTerminal(std::optional<CursorPlace> (*findCursor)());
+// where it left the cursor: at the row and column that the terminal reports (`findCursor`; none
+// when it does not say, and the model's own cursor stands), clamped to the screen. The terminal
+// is asked only when the model next needs the cursor: at the first operation that writes or moves
+// it, or settleCursor. A frame, showing the cursor and the hand-over to another command leave the
+// cursor where the terminal has it, so that a command that follows another costs no question.
+void leaveCursorWithTerminal(std::optional<CursorReport> (*findCursor)());
 
 // The model learns where a command left the cursor, if it does not know yet.
 void settleCursor();

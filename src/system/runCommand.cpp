@@ -82,13 +82,6 @@ CommandEnd commandEnd;
 // More than any drive table needs; a longer hand-back is not a table of ours.
 constexpr std::size_t handBackLimit = 1 << 20;
 
-// Where the terminal has its cursor; none when it does not say.
-std::optional<CursorPlace> cursorOnTerminal() {
-  std::optional<CursorReport> report = askCursorPosition();
-  if (!report) return std::nullopt;
-  return CursorPlace{report->row, report->column};
-}
-
 // The terminal belongs to the interpreter while this lives: the screen drawn with the cursor shown
 // where the interpreter's output will begin, the terminal in its start settings with its own
 // window title, and Ctrl+C and Ctrl+\ left to the interpreter, as system(3) does. The end takes
@@ -106,7 +99,7 @@ struct TerminalHandOver {
   }
   ~TerminalHandOver() {
     enterRawMode();
-    leaveCursorWithTerminal(cursorOnTerminal);
+    leaveCursorWithTerminal(askCursorPosition);
     forgetTerminalContent();
     ignoreInterrupts(false);
   }

@@ -70,9 +70,7 @@ TEST(RendererOnTheTerminal, WhatItDrawsIsPlainWhateverAttributesWereLeftOn) {
     }
     terminal.feed("\033[1;7;31;42mleft on");
     if (c.afterACommand) {
-      std::optional<CursorReport> position = askCursorPosition();  // as after a command
-      takeOverCursor(position ? position->row : textScreen().cursorRow,
-                     position ? position->column : textScreen().cursorColumn);
+      leaveCursorWithTerminal(askCursorPosition);  // as after a command
       forgetTerminalContent();
     }
     clearScreen();

@@ -259,13 +259,16 @@ TEST_F(RendererTest, CursorJumpsLeaveOutTheDefaultsOfOne) {
   }
 }
 
+// A terminal that does not say where a command left the cursor: the model's own cursor stands.
+std::optional<CursorReport> noCursorReport() { return std::nullopt; }
+
 TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
   TerminalProbe probe(25, 80);
   startCleared();
   printAt(2, 1, "before the command");
   probe.frame();
   probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
-  takeOverCursor(textScreen().cursorRow, textScreen().cursorColumn);  // as after a command
+  leaveCursorWithTerminal(noCursorReport);  // as after a command
   forgetTerminalContent();
   printAt(3, 40, "clock");
   probe.frame();
@@ -279,7 +282,7 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
 
   // Foreign cells between two of the program's on one row are passed over, never sent again.
   probe.feed("\033[4;1Hcommand output on row four");
-  takeOverCursor(textScreen().cursorRow, textScreen().cursorColumn);
+  leaveCursorWithTerminal(noCursorReport);
   forgetTerminalContent();
   printAt(4, 5, "x");
   printAt(4, 8, "y");
@@ -289,8 +292,6 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
 
 // After a command, until the model learns where it left the cursor, a frame (the hand-over to the
 // next command's) leaves the cursor where the terminal has it.
-std::optional<CursorPlace> noCursorReport() { return std::nullopt; }
-
 TEST_F(RendererTest, AFrameLeavesTheCursorWhereACommandLeftIt) {
   TerminalProbe probe(25, 80);
   startCleared();
@@ -660,6 +661,8 @@ TEST_F(RendererTest, AResizeErasesTheWholeTerminalBeforeTheRepaint) {
 // What a command left on the terminal is not the program's to erase: a resize while it stands
 // there repaints only the program's own cells, and erases the whole terminal again once the
 // program has cleared the screen.
+std::optional<CursorReport> cursorBelowTheOutput() { return CursorReport{11, 1}; }
+
 TEST_F(RendererTest, AResizeErasesNothingThatACommandLeftUntilTheNextClear) {
   TerminalProbe probe(25, 80, true);
   startCleared();
@@ -668,7 +671,7 @@ TEST_F(RendererTest, AResizeErasesNothingThatACommandLeftUntilTheNextClear) {
   // A command runs: it writes on the terminal past the model, and the model takes over the
   // cursor below its output.
   probe.feed("\033[10;1Hwhat the command left\r\n");
-  takeOverCursor(11, 1);
+  leaveCursorWithTerminal(cursorBelowTheOutput);
   forgetTerminalContent();
   printText("after");
   probe.resize(30, 100);

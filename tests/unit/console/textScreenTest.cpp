@@ -127,12 +127,13 @@ TEST_F(TextScreenTest, LineEndsOnTheLastRowsScrollTheRegionOnly) {
   }
 }
 
+// A terminal that does not say where a command left the cursor: the model's own cursor stands.
+std::optional<CursorReport> noCursorReport() { return std::nullopt; }
+
 TEST_F(TextScreenTest, ScrollMovesForeignCellsAndChangeMarks) {
   moveCursor(2, 7);
   printText("f");
-  takeOverCursor(
-      textScreen().cursorRow,
-      textScreen().cursorColumn);  // what stands on the screen is foreign now, as after a command
+  leaveCursorWithTerminal(noCursorReport);  // what stands on the screen is foreign now
   moveCursor(24, 1);
   printText("own");
   clearChangeMarks();
@@ -322,13 +323,13 @@ TEST_F(TextScreenTest, TheCursorIsHiddenByEveryMoveAndWrite) {
   EXPECT_FALSE(textScreen().cursorShown);
 }
 
-TEST_F(TextScreenTest, TakeOverCursorForgetsTheTerminalAndLeavesRowTwentyFive) {
+TEST_F(TextScreenTest, ACommandsScreenIsForeignAndItsCursorLeavesRowTwentyFive) {
   clearScreen();
   printText("shown");
   moveCursor(25, 7);
   showCursor();
-  takeOverCursor(textScreen().cursorRow,
-                 textScreen().cursorColumn);  // without a cursor report the model's cursor stands
+  leaveCursorWithTerminal(noCursorReport);
+  settleCursor();
   EXPECT_FALSE(textScreen().cursorShown);
   EXPECT_EQ(cursor(), Position(24, 1));
   EXPECT_TRUE(textScreen().cell(1, 1).foreign);
@@ -339,21 +340,21 @@ TEST_F(TextScreenTest, TakeOverCursorForgetsTheTerminalAndLeavesRowTwentyFive) {
 // Where a command left the cursor, asked of the terminal only when the model needs it: not for
 // showing the cursor or for another command, once at the first write, and then no more.
 int cursorQuestions = 0;
-std::optional<CursorPlace> reportedPlace;
-std::optional<CursorPlace> countedReport() {
+std::optional<CursorReport> reportedPlace;
+std::optional<CursorReport> countedReport() {
   ++cursorQuestions;
   return reportedPlace;
 }
 
 TEST_F(TextScreenTest, ACommandsCursorIsAskedForAtTheFirstWriteAfterIt) {
   const struct {
-    std::optional<CursorPlace> report;
+    std::optional<CursorReport> report;
     Position printedAt;  // where "ab" begins
   } cases[] = {
-      {CursorPlace{7, 12}, {7, 12}},
-      {CursorPlace{25, 3}, {24, 1}},   // below the region: the region scrolls first
-      {CursorPlace{99, 99}, {24, 1}},  // clamped to the screen: row 25 too
-      {std::nullopt, {5, 30}},         // no answer: the model's own cursor stands
+      {CursorReport{7, 12}, {7, 12}},
+      {CursorReport{25, 3}, {24, 1}},   // below the region: the region scrolls first
+      {CursorReport{99, 99}, {24, 1}},  // clamped to the screen: row 25 too
+      {std::nullopt, {5, 30}},          // no answer: the model's own cursor stands
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.printedAt.first);
