@@ -262,14 +262,20 @@ TEST_F(RendererTest, CursorJumpsLeaveOutTheDefaultsOfOne) {
 // A terminal that does not say where a command left the cursor: the model's own cursor stands.
 std::optional<CursorReport> noCursorReport() { return std::nullopt; }
 
-TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
-  TerminalProbe probe(25, 80);
+// The program's row 2 drawn, then a command that writes `output` past the model, and the
+// take-back after it.
+void commandAfterRowTwo(TerminalProbe& probe, const std::string& output) {
   startCleared();
   printAt(2, 1, "before the command");
   probe.frame();
-  probe.feed("\033[2;1Hcommand output\033[3;1H$ prompt");
-  leaveCursorWithTerminal(noCursorReport);  // as after a command
+  probe.feed(output);
+  leaveCursorWithTerminal(noCursorReport);
   forgetTerminalContent();
+}
+
+TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
+  TerminalProbe probe(25, 80);
+  commandAfterRowTwo(probe, "\033[2;1Hcommand output\033[3;1H$ prompt");
   printAt(3, 40, "clock");
   probe.frame();
   EXPECT_EQ(probe.text(2, 1, 18), U"command outputmand");
@@ -294,12 +300,7 @@ TEST_F(RendererTest, WhatACommandLeftIsNotPaintedOver) {
 // next command's) leaves the cursor where the terminal has it.
 TEST_F(RendererTest, AFrameLeavesTheCursorWhereACommandLeftIt) {
   TerminalProbe probe(25, 80);
-  startCleared();
-  printAt(2, 1, "before the command");
-  probe.frame();
-  probe.feed("\033[2;1Hcommand output\033[3;1H$ ");
-  leaveCursorWithTerminal(noCursorReport);
-  forgetTerminalContent();
+  commandAfterRowTwo(probe, "\033[2;1Hcommand output\033[3;1H$ ");
   showCursor();
   probe.frame();
   EXPECT_EQ(probe.cursor(), (std::pair<int, int>(3, 3)));
