@@ -2,7 +2,9 @@
 // before: a listing never lags behind an entry added, renamed or removed, nor behind another
 // folder put at the same path.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,22 @@ void rename(const std::string& from, const std::string& to) {
   ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0) << from << " -> " << to;
 }
 
+// No open succeeds while this lives: the limit of descriptors is the lowest free one.
+struct DescriptorsUsedUp {
+  rlimit saved{};
+  DescriptorsUsedUp() {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(lowestFree);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &saved); }
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+};
+
 // Waits until the folder's last change lies far enough behind the clock for its listing to be
 // kept.
 void waitUntilSettled(const std::string& folder) {
@@ -58,8 +76,8 @@ TEST(FolderListing, ChangesRightAfterAReadAreSeen) {
   EXPECT_EQ(namesOf(scratch.path), Names{"c"});
 }
 
-// Settled folders are kept: a change to one, another folder at its path, and a change to the
-// first of more folders than are kept are all seen.
+// Settled folders are kept (a kept listing needs no descriptor): a change to one, another folder
+// at its path, and a change to the first of more folders than are kept are all seen.
 TEST(FolderListing, ChangesToSettledFoldersAreSeen) {
   ScratchFolder scratch;
   makeFolder(scratch / "changed", {"a"});
@@ -75,6 +93,14 @@ TEST(FolderListing, ChangesToSettledFoldersAreSeen) {
 
   EXPECT_EQ(namesOf(scratch / "changed"), Names{"a"});
   EXPECT_EQ(namesOf(scratch / "changed"), Names{"a"});
+  {
+    // With no descriptor left to open, the kept listing is still given; a folder not kept is not.
+    DescriptorsUsedUp usedUp;
+    std::vector<std::string> names;
+    EXPECT_EQ(listFolder(scratch / "changed", names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"a"});
+    EXPECT_EQ(listFolder(scratch / "replaced", names), EMFILE);
+  }
   writeFileBytes(scratch / "changed/b", "");
   EXPECT_EQ(namesOf(scratch / "changed"), (Names{"a", "b"}));
 
