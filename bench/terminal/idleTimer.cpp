@@ -13,12 +13,16 @@ ProgramSetup idleTimer(const ScratchFolder& folder) {
 }
 
 bool clockShown(const PtyProgram& program) {
-  const std::string label = "Current time ";
+  const std::string label = "Current time";
   for (int row = 1; row <= program.rows(); ++row) {
     std::string text = program.rowText(row);
     std::size_t at = text.find(label);
-    if (at != std::string::npos && secondsOfTimeText(text.substr(at + label.size(), 8)) >= 0)
-      return true;
+    if (at == std::string::npos) continue;
+    std::string time = text.substr(at + label.size());
+    // At the place furthest right the time does not fit behind the label: it starts the next row.
+    if (time.empty() && row < program.rows()) time = program.rowText(row + 1);
+    if (!time.empty() && time.front() == ' ') time.erase(0, 1);
+    if (secondsOfTimeText(time.substr(0, 8)) >= 0) return true;
   }
   return false;
 }

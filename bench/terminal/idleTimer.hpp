@@ -11,7 +11,8 @@
 // twelve hours away, so that the roving clock runs undisturbed.
 ProgramSetup idleTimer(const ScratchFolder& folder);
 
-// The roving clock stands on the emulated screen: " Current time " and a time of day behind it.
+// The roving clock stands on the emulated screen: " Current time " and a time of day behind it
+// (at the start of the next row, where the place is too far right for it to fit).
 bool clockShown(const PtyProgram& program);
 
 // A "Vm...:" figure of /proc/<pid>/status in KiB; -1 when the process is gone (or a zombie).
