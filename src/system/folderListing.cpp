@@ -1,6 +1,7 @@
 // The names in a host folder, kept for the few folders read last and read again once the folder
-// has changed: another folder at the path (device, inode), or an entry added, removed or renamed
-// (the change time, which every change of the folder sets). Only folders of local file systems that
+// has changed: a folder is known by its device and inode, whatever path leads to it (another
+// folder at the path is another folder), and an entry added, removed or renamed gives it another
+// change time. Only folders of local file systems that
 // give a folder new times at each change of its entries are kept: a network or FUSE file system may
 // not. Ownership and links are not kept: those who look names up ask the host about the entries
 // they choose.
@@ -19,7 +20,6 @@
 namespace {
 
 struct Listing {
-  std::string directory;
   dev_t device = 0;
   ino_t inode = 0;
   timespec changed{};
@@ -38,9 +38,12 @@ bool sameTime(const timespec& one, const timespec& other) {
   return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
 }
 
+bool isSameFolder(const Listing& listing, const struct stat& status) {
+  return listing.device == status.st_dev && listing.inode == status.st_ino;
+}
+
 bool isFolderAsRead(const Listing& listing, const struct stat& status) {
-  return listing.device == status.st_dev && listing.inode == status.st_ino &&
-         sameTime(listing.changed, status.st_ctim);
+  return isSameFolder(listing, status) && sameTime(listing.changed, status.st_ctim);
 }
 
 // Whether the folder's last change is far enough behind the clock that any later change gives it
@@ -85,11 +88,10 @@ int readNames(const std::string& directory, std::vector<std::string>& names, boo
   }
 }
 
-void keep(const std::string& directory, const struct stat& status,
-          const std::vector<std::string>& names) {
-  Listing listing{directory, status.st_dev, status.st_ino, status.st_ctim, names};
+void keep(const struct stat& status, const std::vector<std::string>& names) {
+  Listing listing{status.st_dev, status.st_ino, status.st_ctim, names};
   for (Listing& old : kept) {
-    if (old.directory == directory) {
+    if (isSameFolder(old, status)) {
       old = std::move(listing);
       return;
     }
@@ -110,7 +112,7 @@ int listFolder(const std::string& directory, std::vector<std::string>& names) {
   struct stat status {};
   if (stat(directory.c_str(), &status) != 0) return errno;
   for (const Listing& listing : kept) {
-    if (listing.directory == directory && isFolderAsRead(listing, status)) {
+    if (isFolderAsRead(listing, status)) {
       names = listing.names;
       return 0;
     }
@@ -118,7 +120,7 @@ int listFolder(const std::string& directory, std::vector<std::string>& names) {
   bool keepable = false;
   if (int failure = readNames(directory, names, keepable)) return failure;
   if (keepable && hasSettled(status) && names.size() <= mostKeptNames) {
-    keep(directory, status, names);
+    keep(status, names);
   }
   return 0;
 }
