@@ -287,7 +287,6 @@ void placeCursor(int row, int column) {
 }
 
 void followDirectLineEndsOnScreen(int count) {
-  settleCursor();
   for (int line = 0; line < count; ++line) advanceLine();
 }
 

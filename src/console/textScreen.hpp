@@ -116,8 +116,8 @@ void settleCursor();
 // does within the line it shows.
 void placeCursor(int row, int column);
 
-// Output went straight to the console, past the model (writeConsoleDirect), with `count` line
-// ends: the model's cursor moves down a row for each.
+// Output went straight to the console, past the model (writeConsoleDirect, which settles the
+// cursor before it writes), with `count` line ends: the model's cursor moves down a row for each.
 void followDirectLineEndsOnScreen(int count);
 
 // The renderer has drawn the model: the change marks (the bells too) start afresh.
