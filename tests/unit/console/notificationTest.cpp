@@ -5,12 +5,12 @@
 #include <csignal>
 #include <string>
 
-#include "base/programEnd.hpp"
 #include "console/notification.hpp"
 #include "console/renderer.hpp"
 #include "support/freshScreen.hpp"
 #include "support/renderedTerminal.hpp"
 #include "support/scopedVariable.hpp"
+#include "support/settingRefusal.hpp"
 
 namespace {
 
@@ -61,14 +61,8 @@ TEST(Notification, Osc9Osc777OrNoneWhenUnsetOrEmpty) {
 TEST(Notification, AnyOtherValueIsAStartUpFailureNamingTheVariableAndTheValue) {
   for (const char* value : {"OSC9", "osc", "9", "777", "osc99", " osc9", "osc9 ", "1", "yes"}) {
     SCOPED_TRACE(value);
-    try {
-      notificationKindOf(value);
-      ADD_FAILURE() << "taken";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exitCode, 1);
-      EXPECT_EQ(end.failure,
-                std::string("TARNWICK_NOTIFY=") + value + ": not osc9, osc777 or empty");
-    }
+    expectSettingRefused([&] { notificationKindOf(value); },
+                         std::string("TARNWICK_NOTIFY=") + value + ": not osc9, osc777 or empty");
   }
 }
 

@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "base/programEnd.hpp"
 #include "console/renderer.hpp"
 #include "console/terminalType.hpp"
 #include "console/windowTitle.hpp"
 #include "support/freshScreen.hpp"
 #include "support/renderedTerminal.hpp"
 #include "support/scopedVariable.hpp"
+#include "support/settingRefusal.hpp"
 
 namespace {
 
@@ -49,13 +49,8 @@ TEST(WindowTitle, OnlyTheValue1AsksForTheTitleAndAnyOtherButEmptyIsAStartUpFailu
   EXPECT_TRUE(titleWantedBy("1"));
   for (const char* value : {"0", "yes", "true", "on", "01", " 1", "1 ", "2"}) {
     SCOPED_TRACE(value);
-    try {
-      titleWantedBy(value);
-      ADD_FAILURE() << "taken";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exitCode, 1);
-      EXPECT_EQ(end.failure, std::string("TARNWICK_TITLE=") + value + ": not 1 or empty");
-    }
+    expectSettingRefused([&] { titleWantedBy(value); },
+                         std::string("TARNWICK_TITLE=") + value + ": not 1 or empty");
   }
 }
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "base/programEnd.hpp"
 #include "support/localInstants.hpp"
+#include "support/settingRefusal.hpp"
 #include "system/catchUp.hpp"
 
 TEST(CatchUp, FindsTheOccurrenceThatTwoReadsLieAroundAndHowLateTheLaterIs) {
@@ -86,13 +86,9 @@ TEST(CatchUp, TheVariableIsAWholeNumberOfSecondsUpTo86400OrNothing) {
     EXPECT_EQ(catchUpOf(c.value), c.seconds) << (c.value != nullptr ? c.value : "(unset)");
   }
   for (const char* value : {"abc", "-1", "86401", "10s", " 5", "1.5", "+5", "99999999999"}) {
-    try {
-      catchUpOf(value);
-      ADD_FAILURE() << value << " was taken";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exitCode, 1) << value;
-      EXPECT_EQ(end.failure, std::string("TARNWICK_CATCH_UP=") + value +
-                                 ": not a whole number of seconds from 0 to 86400");
-    }
+    SCOPED_TRACE(value);
+    expectSettingRefused([&] { catchUpOf(value); },
+                         std::string("TARNWICK_CATCH_UP=") + value +
+                             ": not a whole number of seconds from 0 to 86400");
   }
 }

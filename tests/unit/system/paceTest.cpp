@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/programEnd.hpp"
+#include "support/settingRefusal.hpp"
 #include "system/pace.hpp"
 
 TEST(Pace, AWholeNumberOfMillisecondsUpTo1000OrNoneForTheBusyCount) {
@@ -33,13 +33,9 @@ TEST(Pace, AWholeNumberOfMillisecondsUpTo1000OrNoneForTheBusyCount) {
 TEST(Pace, AnythingElseIsAStartUpFailureNamingTheVariableAndTheValue) {
   for (const char* value : {"abc", "-5", "5000", "1001", "12ms", "1.5", " 5", "5 ", "+5", "0x10",
                             "99999999999999999999"}) {
-    try {
-      paceOf(value);
-      ADD_FAILURE() << value << " was taken";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.exitCode, 1) << value;
-      EXPECT_EQ(end.failure, std::string("TARNWICK_PACE=") + value +
-                                 ": not a whole number of milliseconds from 0 to 1000");
-    }
+    SCOPED_TRACE(value);
+    expectSettingRefused([&] { paceOf(value); },
+                         std::string("TARNWICK_PACE=") + value +
+                             ": not a whole number of milliseconds from 0 to 1000");
   }
 }
